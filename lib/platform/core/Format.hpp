@@ -1,0 +1,54 @@
+#pragma once
+// Message formatting with the placeholders the engine's texts use: "%s" (text), "%d" (integer),
+// "%n" (number with exactly two decimals), "%x" (hexadecimal) and "%%". Placeholders are filled in
+// order. Numbers always use "." as the decimal separator, whatever the locale.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace velodra {
+
+// One argument of Format: a text, an integer or a floating-point number.
+class FormatArg {
+public:
+    using Storage = std::variant<std::string, std::int64_t, std::uint64_t, double>;
+
+    FormatArg(std::string_view text) : FValue(std::string(text)) {}
+    FormatArg(const std::string& text) : FValue(text) {}
+    FormatArg(const char* text) : FValue(std::string(text ? text : "")) {}
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
+    FormatArg(T value) : FValue(static_cast<std::int64_t>(value)) {}
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> &&
+                                               !std::is_same_v<T, bool>, int> = 0>
+    FormatArg(T value) : FValue(static_cast<std::uint64_t>(value)) {}
+    FormatArg(bool value) : FValue(std::string(value ? "True" : "False")) {}
+    FormatArg(float value) : FValue(static_cast<double>(value)) {}
+    FormatArg(double value) : FValue(value) {}
+
+    const Storage& Value() const { return FValue; }
+
+private:
+    Storage FValue;
+};
+
+// Fills the placeholders of AFormat from AArgs; raises EFormatError when they do not match.
+std::string FormatList(std::string_view AFormat, std::initializer_list<FormatArg> AArgs);
+
+template <typename... Args>
+std::string Format(std::string_view AFormat, const Args&... AArgs) {
+    return FormatList(AFormat, {FormatArg(AArgs)...});
+}
+
+// Number texts, locale-independent.
+std::string FloatToFixed(double AValue, int ADecimals);      // "%.*f" with "."; rounds half to even on ties
+std::string FloatToStr(double AValue);                      // shortest text that reads back to the same float
+std::string FloatToStrF(float AValue);                      // shortest text for a 32-bit float
+std::string FormatFloat(std::string_view APattern, double AValue); // patterns "0", "0.0000", "0.0000000", ...
+
+// Rounding of the engine: to the nearest integer, ties to the even one.
+std::int64_t Round(double AValue);
+
+} // namespace velodra

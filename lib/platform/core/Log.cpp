@@ -1,0 +1,72 @@
+#include "platform/core/Log.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace velodra {
+
+namespace {
+
+std::mutex& LogMutex() {
+    static std::mutex m;
+    return m;
+}
+
+TLogSink& CurrentSink() {
+    static TLogSink sink;
+    return sink;
+}
+
+} // namespace
+
+void DebugLog(std::string_view ALine) {
+    std::lock_guard lock(LogMutex());
+    TLogSink& sink = CurrentSink();
+    if (sink) {
+        sink(std::string(ALine));
+    } else {
+        std::fwrite(ALine.data(), 1, ALine.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
+TLogSink SetDebugLogSink(TLogSink ASink) {
+    std::lock_guard lock(LogMutex());
+    TLogSink previous = std::move(CurrentSink());
+    CurrentSink() = std::move(ASink);
+    return previous;
+}
+
+struct TLogCapture::State {
+    mutable std::mutex Mutex;
+    std::vector<std::string> Lines;
+};
+
+TLogCapture::TLogCapture() : FState(new State) {
+    State* state = FState;
+    FPrevious = SetDebugLogSink([state](const std::string& line) {
+        std::lock_guard lock(state->Mutex);
+        state->Lines.push_back(line);
+    });
+}
+
+TLogCapture::~TLogCapture() {
+    SetDebugLogSink(std::move(FPrevious));
+    delete FState;
+}
+
+std::vector<std::string> TLogCapture::Lines() const {
+    std::lock_guard lock(FState->Mutex);
+    return FState->Lines;
+}
+
+bool TLogCapture::Contains(std::string_view AText) const {
+    std::lock_guard lock(FState->Mutex);
+    for (const auto& line : FState->Lines) {
+        if (line.find(AText) != std::string::npos) return true;
+    }
+    return false;
+}
+
+} // namespace velodra

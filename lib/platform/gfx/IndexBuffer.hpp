@@ -1,0 +1,38 @@
+#pragma once
+// Triangle index storage: Length indices of 16 or 32 bits; every three form one triangle.
+#include <cstdint>
+#include <vector>
+
+namespace velodra {
+
+enum class TIndexFormat : std::uint8_t { UInt16 = 0, UInt32 = 1 };
+
+class TIndexBuffer {
+public:
+    explicit TIndexBuffer(std::int64_t ALength = 0, TIndexFormat AFormat = TIndexFormat::UInt32);
+
+    TIndexFormat Format() const { return FFormat; }
+    std::size_t IndexSize() const { return FFormat == TIndexFormat::UInt16 ? 2 : 4; }
+    std::int64_t Length() const { return FLength; }
+    // Resizes; new indices are zero.
+    void SetLength(std::int64_t ALength);
+    std::size_t Size() const { return FData.size(); }
+    std::uint8_t* Buffer() { return FData.data(); }
+    const std::uint8_t* Buffer() const { return FData.data(); }
+
+    // Range-checked access; a 16-bit buffer keeps the low 16 bits of what is written.
+    std::uint32_t Index(std::int64_t AIndex) const;
+    void SetIndex(std::int64_t AIndex, std::uint32_t AValue);
+
+    // Same format and the same bytes as ASource.
+    void Assign(const TIndexBuffer& ASource);
+
+private:
+    void CheckIndex(std::int64_t AIndex) const;
+
+    TIndexFormat FFormat;
+    std::int64_t FLength = 0;
+    std::vector<std::uint8_t> FData;
+};
+
+} // namespace velodra

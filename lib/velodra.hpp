@@ -1,0 +1,5 @@
+#pragma once
+// Velodra: the engine's whole public API.
+namespace velodra {
+const char* VersionText();
+} // namespace velodra

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the demonstration need.
+# Idempotent: asks dpkg first and calls apt-get only for what is missing.
+set -eu
+
+PACKAGES="
+cmake ninja-build g++ make pkg-config
+zlib1g-dev liblz4-dev rapidjson-dev libbson-dev
+libglfw3-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
+libstb-dev libtiff-dev
+libgtest-dev libgmock-dev libbenchmark-dev glslang-tools libmeshoptimizer-dev
+xvfb xauth
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+echo "install-deps: installing:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing
