@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,13 +12,23 @@ namespace velodra {
 
 namespace {
 
-std::string IntegerText(const FormatArg::Storage& AValue, bool AHex) {
+constexpr int MaxFixedDecimals = 100;
+
+std::string IntegerText(const FormatArg& AArg, bool AHex) {
     std::array<char, 32> buffer{};
     const int base = AHex ? 16 : 10;
     std::to_chars_result result{};
-    if (const auto* signedValue = std::get_if<std::int64_t>(&AValue)) {
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *signedValue, base);
-    } else if (const auto* unsignedValue = std::get_if<std::uint64_t>(&AValue)) {
+    const auto& value = AArg.Value();
+    if (const auto* signedValue = std::get_if<std::int64_t>(&value)) {
+        if (AHex && *signedValue < 0) {
+            // Hexadecimal shows the two's complement bits of the type the caller passed.
+            std::uint64_t bits = static_cast<std::uint64_t>(*signedValue);
+            if (AArg.SignedBits() < 64) bits &= (std::uint64_t{1} << AArg.SignedBits()) - 1;
+            result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), bits, base);
+        } else {
+            result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *signedValue, base);
+        }
+    } else if (const auto* unsignedValue = std::get_if<std::uint64_t>(&value)) {
         result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *unsignedValue, base);
     } else {
         throw EFormatError("Format: argument of %d or %x is not an integer");
@@ -38,10 +49,13 @@ double NumberOf(const FormatArg::Storage& AValue) {
     throw EFormatError("Format: argument of %n is not a number");
 }
 
-std::string TextOf(const FormatArg::Storage& AValue) {
-    if (const auto* s = std::get_if<std::string>(&AValue)) return *s;
-    if (const auto* d = std::get_if<double>(&AValue)) return FloatToStr(*d);
-    return IntegerText(AValue, false);
+std::string TextOf(const FormatArg& AArg) {
+    const auto& value = AArg.Value();
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    if (const auto* d = std::get_if<double>(&value)) {
+        return AArg.IsSingle() ? FloatToStrF(static_cast<float>(*d)) : FloatToStr(*d);
+    }
+    return IntegerText(AArg, false);
 }
 
 } // namespace
@@ -50,11 +64,11 @@ std::string FormatList(std::string_view AFormat, std::initializer_list<FormatArg
     std::string out;
     out.reserve(AFormat.size() + 16 * AArgs.size());
     auto next = AArgs.begin();
-    auto take = [&]() -> const FormatArg::Storage& {
+    auto take = [&]() -> const FormatArg& {
         if (next == AArgs.end()) {
             throw EFormatError("Format '" + std::string(AFormat) + "' has more placeholders than arguments");
         }
-        return (next++)->Value();
+        return *next++;
     };
     for (std::size_t i = 0; i < AFormat.size(); ++i) {
         const char c = AFormat[i];
@@ -67,16 +81,17 @@ std::string FormatList(std::string_view AFormat, std::initializer_list<FormatArg
         case '%': out.push_back('%'); break;
         case 's': out += TextOf(take()); break;
         case 'd': {
-            const auto& value = take();
-            if (const auto* d = std::get_if<double>(&value)) {
-                out += IntegerText(Round(*d), false);
+            const FormatArg& arg = take();
+            if (const auto* d = std::get_if<double>(&arg.Value())) {
+                if (!std::isfinite(*d)) throw EFormatError("Format: argument of %d is not a finite number");
+                out += IntegerText(FormatArg(Round(*d)), false);
             } else {
-                out += IntegerText(value, false);
+                out += IntegerText(arg, false);
             }
             break;
         }
         case 'x': out += IntegerText(take(), true); break;
-        case 'n': out += FloatToFixed(NumberOf(take()), 2); break;
+        case 'n': out += FloatToFixed(NumberOf(take().Value()), 2); break;
         default:
             throw EFormatError("Format '" + std::string(AFormat) + "' has an unknown placeholder %" + spec);
         }
@@ -87,7 +102,9 @@ std::string FormatList(std::string_view AFormat, std::initializer_list<FormatArg
 std::string FloatToFixed(double AValue, int ADecimals) {
     if (std::isnan(AValue)) return "NAN";
     if (std::isinf(AValue)) return AValue > 0 ? "INF" : "-INF";
-    std::array<char, 400> buffer{};
+    ADecimals = std::clamp(ADecimals, 0, MaxFixedDecimals);
+    // Room for the 309 integer digits of the largest double, sign, point and the decimals.
+    std::array<char, 320 + MaxFixedDecimals> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), AValue,
                                       std::chars_format::fixed, ADecimals);
     std::string text(buffer.data(), result.ptr);

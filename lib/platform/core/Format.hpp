@@ -20,18 +20,24 @@ public:
     FormatArg(const std::string& text) : FValue(text) {}
     FormatArg(const char* text) : FValue(std::string(text ? text : "")) {}
     template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
-    FormatArg(T value) : FValue(static_cast<std::int64_t>(value)) {}
+    FormatArg(T value) : FValue(static_cast<std::int64_t>(value)), FBits(static_cast<std::uint8_t>(8 * sizeof(T))) {}
     template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> &&
                                                !std::is_same_v<T, bool>, int> = 0>
     FormatArg(T value) : FValue(static_cast<std::uint64_t>(value)) {}
     FormatArg(bool value) : FValue(std::string(value ? "True" : "False")) {}
-    FormatArg(float value) : FValue(static_cast<double>(value)) {}
+    FormatArg(float value) : FValue(static_cast<double>(value)), FSingle(true) {}
     FormatArg(double value) : FValue(value) {}
 
     const Storage& Value() const { return FValue; }
+    // Width in bits of the signed integer type given; "%x" prints a negative value in that width.
+    std::uint8_t SignedBits() const { return FBits; }
+    // True when the number came as a 32-bit float; "%s" then prints its shortest single-precision text.
+    bool IsSingle() const { return FSingle; }
 
 private:
     Storage FValue;
+    std::uint8_t FBits = 64;
+    bool FSingle = false;
 };
 
 // Fills the placeholders of AFormat from AArgs; raises EFormatError when they do not match.
@@ -43,7 +49,9 @@ std::string Format(std::string_view AFormat, const Args&... AArgs) {
 }
 
 // Number texts, locale-independent.
-std::string FloatToFixed(double AValue, int ADecimals);      // "%.*f" with "."; rounds half to even on ties
+// "%.*f" with "." and no grouping, correctly rounded (an exact tie goes to the even digit); ADecimals is
+// clamped to 0..100.
+std::string FloatToFixed(double AValue, int ADecimals);
 std::string FloatToStr(double AValue);                      // shortest text that reads back to the same float
 std::string FloatToStrF(float AValue);                      // shortest text for a 32-bit float
 std::string FormatFloat(std::string_view APattern, double AValue); // patterns "0", "0.0000", "0.0000000", ...

@@ -30,7 +30,10 @@ std::string TValue::ToString() const {
         std::string operator()(const TPointF& v) const { return Join({v.X, v.Y}); }
         std::string operator()(const TPoint3D& v) const { return Join({v.X, v.Y, v.Z}); }
         std::string operator()(const TVector3D& v) const { return Join({v.X, v.Y, v.Z, v.W}); }
-        std::string operator()(const TAlphaColorValue& v) const { return Format("#%x", v.Value); }
+        std::string operator()(const TAlphaColorValue& v) const {
+            const std::string hex = Format("%x", v.Value);
+            return "#" + std::string(8 - hex.size(), '0') + hex; // all four channels, alpha first
+        }
         std::string operator()(const TAlphaColorF& v) const { return Join({v.R, v.G, v.B, v.A}); }
         std::string operator()(const TMatrix3D& m) const {
             std::string r = "(";

@@ -42,7 +42,11 @@ struct TPoint3D {
     constexpr TPoint3D CrossProduct(const TPoint3D& B) const {
         return {Y * B.Z - Z * B.Y, Z * B.X - X * B.Z, X * B.Y - Y * B.X};
     }
-    float Length() const { return std::sqrt(DotProduct(*this)); }
+    // Summed in double: squares of very small or very large components would leave float's range.
+    float Length() const {
+        const double x = X, y = Y, z = Z;
+        return static_cast<float>(std::sqrt(x * x + y * y + z * z));
+    }
     float Distance(const TPoint3D& B) const { return (*this - B).Length(); }
     // Unit vector in the same direction; a zero vector stays zero.
     TPoint3D Normalize() const {

@@ -47,7 +47,10 @@ TQuaternion3D TQuaternion3D::operator*(const TQuaternion3D& B) const {
             W * B.Z + X * B.Y - Y * B.X + Z * B.W, W * B.W - X * B.X - Y * B.Y - Z * B.Z};
 }
 
-float TQuaternion3D::Length() const { return std::sqrt(X * X + Y * Y + Z * Z + W * W); }
+float TQuaternion3D::Length() const {
+    const double x = X, y = Y, z = Z, w = W;
+    return static_cast<float>(std::sqrt(x * x + y * y + z * z + w * w));
+}
 
 TQuaternion3D TQuaternion3D::Normalize() const {
     const float len = Length();

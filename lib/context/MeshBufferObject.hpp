@@ -1,0 +1,71 @@
+#pragma once
+// The GPU copies of a mesh: one buffer per vertex component, the interleaved vertices ("All") and
+// the indices, created on first use through the buffer-object class slot. A static mesh's buffer
+// points to itself as its static buffer. Every operation takes the object's lock, because static
+// meshes are filled from queued main-thread procedures while renderers may read them.
+#include "context/BufferObject.hpp"
+
+#include <array>
+#include <mutex>
+
+namespace velodra {
+
+class TVertexBuffer;
+class TIndexBuffer;
+
+enum class TVelodraPrimitivesKind : std::uint8_t {
+    Points, Lines, Triangles, LineLoop, LineStrip, TriangleStrip, TriangleFan
+};
+
+// The first sixteen values equal the vertex formats; then the interleaved vertices and the indices.
+enum class TMeshBufferComponent : std::uint8_t {
+    Vertex = 0, Normal, Color0, Color1, Color2, Color3, ColorF0, ColorF1, ColorF2, ColorF3,
+    TexCoord0, TexCoord1, TexCoord2, TexCoord3, BiNormal, Tangent, All = 16, Indices = 17
+};
+constexpr int MeshBufferComponentCount = 18;
+
+class TMeshBufferObject {
+public:
+    // AStaticBuffer: the mesh buffer holding the static data (may be this object later, or nullptr).
+    explicit TMeshBufferObject(TMeshBufferObject* AStaticBuffer = nullptr);
+    virtual ~TMeshBufferObject();
+    TMeshBufferObject(const TMeshBufferObject&) = delete;
+    TMeshBufferObject& operator=(const TMeshBufferObject&) = delete;
+
+    TVelodraPrimitivesKind Kind() const;
+    void SetKind(TVelodraPrimitivesKind AKind);
+    float LineWidth() const;
+    void SetLineWidth(float AWidth);
+
+    // Creates the component on first access (StaticDraw; ElementArray for Indices, array otherwise).
+    TBufferObject* GetComponent(TMeshBufferComponent AIndex);
+    bool ComponentAvailable(TMeshBufferComponent AIndex) const;
+
+    // Binds the component, uploads, unbinds (also on error).
+    void PushData(TMeshBufferComponent AIndex, const void* AData, std::size_t ASize);
+    // Vertex and All upload the raw interleaved bytes; Indices is refused.
+    void PushData(TMeshBufferComponent AIndex, const TVertexBuffer& AVertices);
+    void PushIndices(const TIndexBuffer& AIndices);
+
+    TMeshBufferObject* StaticBuffer() const;
+    void SetStaticBuffer(TMeshBufferObject* ABuffer);
+    bool IsStaticBufferAvailable() const;
+
+    // Shares the other object's components and static buffer (not duplicated; see Owned()).
+    void AssignBufferObject(TMeshBufferObject& AOther);
+    // Forgets shared references without freeing them.
+    void ClearAssignedBufferObject();
+    // Frees the components this object owns.
+    void ClearAll();
+    bool SharesComponents() const;
+
+private:
+    mutable std::recursive_mutex FLock;
+    TVelodraPrimitivesKind FKind = TVelodraPrimitivesKind::Triangles;
+    float FLineWidth = 1.0f;
+    std::array<std::shared_ptr<TBufferObject>, MeshBufferComponentCount> FComponents;
+    TMeshBufferObject* FStaticBuffer;
+    bool FShared = false;
+};
+
+} // namespace velodra
