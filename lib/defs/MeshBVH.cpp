@@ -49,7 +49,6 @@ TMeshBVH::TMeshBVH(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices)
     }
     if (!FTriangles.empty()) {
         FNodes.reserve(2 * FTriangles.size() / LeafSize + 1);
-        FNodes.emplace_back();
         Build(0, static_cast<std::uint32_t>(FTriangles.size()), centroids);
     }
 }

@@ -246,6 +246,7 @@ void TMeshDef::AddPolygon(const std::vector<TPoint3D>& APoly, const std::vector<
     if (!ANormals.empty() && ANormals.size() != n) {
         throw Exception("invalid polygon normals length - number of normals not equal to number of vertices");
     }
+    DetachBorrowedArrays(); // the arrays grow: borrowed ones are copied first
     if (!GetVertexSource()) CreateVertexSource(VertexFormat);
     if (!GetIndexSource()) CreateIndexSource(IndexFormat);
     if (!GetVertexSource()) throw Exception("AddPolygon: the vertex group's owner mesh has no vertex array");
