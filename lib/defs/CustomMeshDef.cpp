@@ -197,66 +197,63 @@ bool TCustomMeshDef::EnsureVertexElement(TVertexFormat AElement) {
     return true;
 }
 
-void TCustomMeshDef::FillIndices(std::int64_t AStart, const std::vector<std::uint32_t>& AValues) {
+namespace {
+
+// The index values a request selects, checked against the index format before anything changes.
+std::vector<std::uint32_t> SelectIndices(const char* AOperation, const std::vector<std::uint32_t>& AIndices,
+                                         std::int32_t AIndex, std::int32_t ALength, TIndexFormat AFormat) {
+    CheckRange(AOperation, AIndex, ALength, AIndices.size());
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(ALength));
+    for (std::int32_t i = 0; i < ALength; ++i) {
+        values[static_cast<std::size_t>(i)] = CheckIndexValue(AIndices[static_cast<std::size_t>(AIndex + i)], AFormat);
+    }
+    return values;
+}
+
+std::vector<std::uint32_t> SelectTriangles(const char* AOperation, const std::vector<TTriangleIndex>& ATriangles,
+                                           std::int32_t AIndex, std::int32_t AOffset, std::int32_t ACount,
+                                           TIndexFormat AFormat) {
+    CheckRange(AOperation, AIndex, ACount, ATriangles.size());
+    std::vector<std::uint32_t> values;
+    values.reserve(static_cast<std::size_t>(ACount) * 3);
+    for (std::int32_t t = 0; t < ACount; ++t) {
+        for (std::uint32_t v : ATriangles[static_cast<std::size_t>(AIndex + t)]) {
+            values.push_back(CheckIndexValue(static_cast<std::int64_t>(v) - AOffset, AFormat));
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+void TCustomMeshDef::SetIndexValues(const std::vector<std::uint32_t>& AValues, bool AAppend) {
+    DetachBorrowedArrays();
+    if (!AAppend || !FIndexSource) ReplaceIndexSource(new TIndexBuffer(0, IndexFormat));
+    const std::int64_t start = FIndexSource->Length();
+    FIndexSource->SetLength(start + static_cast<std::int64_t>(AValues.size()));
     for (std::size_t i = 0; i < AValues.size(); ++i) {
-        FIndexSource->SetIndex(AStart + static_cast<std::int64_t>(i), AValues[i]);
+        FIndexSource->SetIndex(start + static_cast<std::int64_t>(i), AValues[i]);
     }
 }
 
 void TCustomMeshDef::AddIndices(const std::vector<std::uint32_t>& AIndices, std::int32_t AIndex,
                                 std::int32_t /*AOffset*/, std::int32_t ALength) {
-    CheckRange("AddIndices", AIndex, ALength, AIndices.size());
-    std::vector<std::uint32_t> values(static_cast<std::size_t>(ALength));
-    for (std::int32_t i = 0; i < ALength; ++i) {
-        values[static_cast<std::size_t>(i)] = CheckIndexValue(AIndices[static_cast<std::size_t>(AIndex + i)], IndexFormat);
-    }
-    ReplaceIndexSource(new TIndexBuffer(ALength, IndexFormat));
-    FillIndices(0, values);
+    SetIndexValues(SelectIndices("AddIndices", AIndices, AIndex, ALength, IndexFormat), false);
 }
 
 void TCustomMeshDef::AddIndices(const std::vector<TTriangleIndex>& ATriangles, std::int32_t AIndex,
                                 std::int32_t AOffset, std::int32_t ACount) {
-    CheckRange("AddIndices", AIndex, ACount, ATriangles.size());
-    std::vector<std::uint32_t> values;
-    values.reserve(static_cast<std::size_t>(ACount) * 3);
-    for (std::int32_t t = 0; t < ACount; ++t) {
-        for (std::uint32_t v : ATriangles[static_cast<std::size_t>(AIndex + t)]) {
-            values.push_back(CheckIndexValue(static_cast<std::int64_t>(v) - AOffset, IndexFormat));
-        }
-    }
-    ReplaceIndexSource(new TIndexBuffer(static_cast<std::int64_t>(values.size()), IndexFormat));
-    FillIndices(0, values);
+    SetIndexValues(SelectTriangles("AddIndices", ATriangles, AIndex, AOffset, ACount, IndexFormat), false);
 }
 
 void TCustomMeshDef::AppendIndices(const std::vector<std::uint32_t>& AIndices, std::int32_t AIndex,
                                    std::int32_t /*AOffset*/, std::int32_t ALength) {
-    CheckRange("AppendIndices", AIndex, ALength, AIndices.size());
-    std::vector<std::uint32_t> values(static_cast<std::size_t>(ALength));
-    for (std::int32_t i = 0; i < ALength; ++i) {
-        values[static_cast<std::size_t>(i)] = CheckIndexValue(AIndices[static_cast<std::size_t>(AIndex + i)], IndexFormat);
-    }
-    DetachBorrowedArrays();
-    if (!FIndexSource) ReplaceIndexSource(new TIndexBuffer(0, IndexFormat));
-    const std::int64_t start = FIndexSource->Length();
-    FIndexSource->SetLength(start + ALength);
-    FillIndices(start, values);
+    SetIndexValues(SelectIndices("AppendIndices", AIndices, AIndex, ALength, IndexFormat), true);
 }
 
 void TCustomMeshDef::AppendIndices(const std::vector<TTriangleIndex>& ATriangles, std::int32_t AIndex,
                                    std::int32_t AOffset, std::int32_t ACount) {
-    CheckRange("AppendIndices", AIndex, ACount, ATriangles.size());
-    std::vector<std::uint32_t> values;
-    values.reserve(static_cast<std::size_t>(ACount) * 3);
-    for (std::int32_t t = 0; t < ACount; ++t) {
-        for (std::uint32_t v : ATriangles[static_cast<std::size_t>(AIndex + t)]) {
-            values.push_back(CheckIndexValue(static_cast<std::int64_t>(v) - AOffset, IndexFormat));
-        }
-    }
-    DetachBorrowedArrays();
-    if (!FIndexSource) ReplaceIndexSource(new TIndexBuffer(0, IndexFormat));
-    const std::int64_t start = FIndexSource->Length();
-    FIndexSource->SetLength(start + static_cast<std::int64_t>(values.size()));
-    FillIndices(start, values);
+    SetIndexValues(SelectTriangles("AppendIndices", ATriangles, AIndex, AOffset, ACount, IndexFormat), true);
 }
 
 std::vector<TPoint3D> TCustomMeshDef::GetVertexPositions() const {

@@ -125,7 +125,8 @@ protected:
     // Re-packs the vertex array so that it has AElement (zeroed), keeping every other element.
     bool EnsureVertexElement(TVertexFormat AElement);
     void CopyVertexData(const TVertexData& AData, std::int64_t AVertex);
-    void FillIndices(std::int64_t AStart, const std::vector<std::uint32_t>& AValues);
+    // Replaces (or with AAppend extends) the index array by AValues.
+    void SetIndexValues(const std::vector<std::uint32_t>& AValues, bool AAppend);
 
 private:
     void ReleaseBufferObject();
