@@ -1,6 +1,7 @@
 #pragma once
 // Assembled vertices and triangles as loaders hand them to mesh definitions, and the map from
 // source vertex numbers to assembled vertex numbers.
+#include "defs/InlineArray.hpp"
 #include "platform/math/Colors.hpp"
 #include "platform/math/Points.hpp"
 
@@ -18,8 +19,9 @@ struct TVertexData {
     TPoint3D Normal;
     TPoint3D Binormal;
     TPoint3D Tangent;
-    std::vector<TPointF> TexCoords;
-    std::vector<TAlphaColorF> Colors;
+    // Inline room for the common counts; more spill to the heap.
+    TInlineArray<TPointF, 4> TexCoords;
+    TInlineArray<TAlphaColorF, 2> Colors;
     std::int32_t SmoothGroup = 0;
     std::uint8_t Flags = 0; // bit n = TVertexDataFlag n
 
