@@ -54,6 +54,13 @@ public:
         return true;
     }
 
+    bool operator==(const std::vector<T>& B) const {
+        if (FSize != B.size()) return false;
+        for (std::size_t i = 0; i < FSize; ++i)
+            if (!((*this)[i] == B[i])) return false;
+        return true;
+    }
+
     // Iteration by index keeps the two storage parts transparent.
     class const_iterator {
     public:

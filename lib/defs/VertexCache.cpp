@@ -1,9 +1,8 @@
 #include "defs/VertexCache.hpp"
 
+#include "defs/Crc32.hpp"
 #include "defs/MaterialDefs.hpp"
 #include "platform/core/Format.hpp"
-
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -80,7 +79,7 @@ std::uint64_t GetVertexHash(const TVertexData& AVertex) {
     std::memcpy(p, &AVertex.SmoothGroup, 4);
     p += 4;
     *p = AVertex.Flags; // followed by three zero bytes
-    return crc32(0L, block, static_cast<uInt>(HashBlockSize));
+    return Crc32(block, HashBlockSize);
 }
 
 bool VertexDataEquals(const TVertexData& A, const TVertexData& B) {
@@ -115,6 +114,7 @@ TVertexCache::TVertexCache(std::uint32_t ADefaultCapacity) {
     Indices.reserve(ADefaultCapacity);
     PointIndices.reserve(ADefaultCapacity);
     FNextInBucket.reserve(ADefaultCapacity);
+    IndexMap.Reserve(ADefaultCapacity);
 }
 
 TVertexCache::~TVertexCache() { Destroyed = true; }

@@ -1,8 +1,12 @@
 // Assembling vertices and triangles from sources and polygons.
+#include "defs/Crc32.hpp"
 #include "defs/VertexCache.hpp"
 #include "formats/vdm/Loader.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
 
 using namespace velodra;
 
@@ -203,4 +207,13 @@ TEST(VertexCache, HashCoversTheDocumentedBlock) {
     c.SetFlag(TVertexDataFlag::CalcNormals, true);
     EXPECT_NE(GetVertexHash(b), GetVertexHash(c));
     EXPECT_LE(GetVertexHash(a), 0xFFFFFFFFull);
+}
+
+TEST(VertexCache, KeyCrcMatchesZlib) {
+    std::mt19937 rng(3);
+    std::vector<std::uint8_t> block(300);
+    for (std::size_t size : {0u, 1u, 7u, 8u, 9u, 104u, 300u}) {
+        for (auto& b : block) b = static_cast<std::uint8_t>(rng());
+        EXPECT_EQ(Crc32(block.data(), size), crc32(0L, block.data(), static_cast<uInt>(size))) << size;
+    }
 }
