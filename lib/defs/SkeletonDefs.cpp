@@ -94,6 +94,5 @@ void TControllerDef::SetSkin(TSkinDef* ASkin) {
     FSkin = ASkin;
 }
 
-TSkinDef::TSkinDef(TControllerDef* AController) : TTransformDef(AController) {}
 
 } // namespace velodra

@@ -3,6 +3,7 @@
 #include "defs/MeshDef.hpp"
 #include "defs/ModelDef.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/comp/Component.hpp"
 #include "platform/core/Text.hpp"
 
 #include <mutex>
@@ -139,7 +140,8 @@ bool TTransformDef::ComponentNameExists(const std::string& AName) {
         std::lock_guard lock(LookupMutex());
         lookup = Lookup();
     }
-    return lookup && lookup(AName);
+    // Without an installed lookup, the names of the application's global components are taken.
+    return lookup ? lookup(AName) : TComponent::GlobalComponentNameExists(AName);
 }
 
 } // namespace velodra

@@ -64,8 +64,8 @@ public:
 
     std::int64_t GetSize() const override;
 
-    // Decides whether a runtime component of a name already exists (the scene layer installs the
-    // global component registry here); without one no name is taken.
+    // Decides whether a runtime component of a name already exists; by default the application's
+    // global component names are asked.
     using TComponentNameExists = std::function<bool(const std::string& AName)>;
     static void SetComponentNameLookup(TComponentNameExists ALookup);
     static bool ComponentNameExists(const std::string& AName);

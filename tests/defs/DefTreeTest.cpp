@@ -1,5 +1,6 @@
 // The definition tree: ownership, traversal, lookups by id and component names.
 #include "defs/DefTypes.hpp"
+#include "platform/comp/Component.hpp"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,13 @@ TEST(TransformDef, QualifiedComponentNames) {
         EXPECT_EQ(def.GetQualifiedComponentName(), c.Expected) << c.Id;
     }
     TTransformDef::SetComponentNameLookup(nullptr);
+
+    // By default the global component names count.
+    TComponent global(nullptr);
+    global.SetName("Armature7");
+    TTransformDef def;
+    def.Id = "Armature7";
+    EXPECT_EQ(def.GetQualifiedComponentName(), "Armature7_1");
 }
 
 TEST(TransformDef, LightAndCameraNamesAndDefaults) {
