@@ -83,7 +83,9 @@ std::string FormatList(std::string_view AFormat, std::initializer_list<FormatArg
         case 'd': {
             const FormatArg& arg = take();
             if (const auto* d = std::get_if<double>(&arg.Value())) {
-                if (!std::isfinite(*d)) throw EFormatError("Format: argument of %d is not a finite number");
+                if (!(std::fabs(*d) < 9.2233720368547758e18)) {
+                    throw EFormatError("Format: argument of %d is not a number in the 64-bit integer range");
+                }
                 out += IntegerText(FormatArg(Round(*d)), false);
             } else {
                 out += IntegerText(arg, false);

@@ -18,17 +18,35 @@ TLogSink& CurrentSink() {
     return sink;
 }
 
+void WriteToStderr(std::string_view ALine) {
+    std::fwrite(ALine.data(), 1, ALine.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// Set while this thread runs the sink: a sink that logs goes to stderr instead of deadlocking.
+thread_local bool InsideSink = false;
+
 } // namespace
 
 void DebugLog(std::string_view ALine) {
+    if (InsideSink) {
+        WriteToStderr(ALine);
+        return;
+    }
     std::lock_guard lock(LogMutex());
     TLogSink& sink = CurrentSink();
-    if (sink) {
-        sink(std::string(ALine));
-    } else {
-        std::fwrite(ALine.data(), 1, ALine.size(), stderr);
-        std::fputc('\n', stderr);
+    if (!sink) {
+        WriteToStderr(ALine);
+        return;
     }
+    // Logging never fails its caller: a line the sink cannot take goes to stderr.
+    InsideSink = true;
+    try {
+        sink(std::string(ALine));
+    } catch (...) {
+        WriteToStderr(ALine);
+    }
+    InsideSink = false;
 }
 
 TLogSink SetDebugLogSink(TLogSink ASink) {

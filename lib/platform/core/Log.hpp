@@ -10,7 +10,8 @@ namespace velodra {
 
 using TLogSink = std::function<void(const std::string& ALine)>;
 
-// Writes one line (a trailing line break is not needed).
+// Writes one line (a trailing line break is not needed). Never throws: a line the sink rejects (by
+// throwing) or logs from inside the sink goes to stderr.
 void DebugLog(std::string_view ALine);
 
 // Installs ASink in place of the current one and returns the previous sink; an empty sink

@@ -13,6 +13,10 @@ void TIndexBuffer::SetLength(std::int64_t ALength) {
     if (ALength < 0) {
         throw EArgumentOutOfRangeException(velodra::Format("index buffer length %d is negative", ALength));
     }
+    // A byte count that does not fit would wrap and leave a short buffer behind a long length.
+    if (static_cast<std::uint64_t>(ALength) > FData.max_size() / IndexSize()) {
+        throw EArgumentOutOfRangeException(velodra::Format("index buffer length %d is too large", ALength));
+    }
     FData.resize(static_cast<std::size_t>(ALength) * IndexSize());
     FLength = ALength;
 }
@@ -41,6 +45,11 @@ void TIndexBuffer::SetIndex(std::int64_t AIndex, std::uint32_t AValue) {
     CheckIndex(AIndex);
     auto* dst = FData.data() + static_cast<std::size_t>(AIndex) * IndexSize();
     if (FFormat == TIndexFormat::UInt16) {
+        if (AValue > 0xFFFFu) {
+            // Keeping the low bits would silently point the triangle at another vertex.
+            throw EArgumentOutOfRangeException(
+                velodra::Format("index value %d does not fit a 16-bit index buffer", AValue));
+        }
         const auto v = static_cast<std::uint16_t>(AValue);
         std::memcpy(dst, &v, 2);
     } else {

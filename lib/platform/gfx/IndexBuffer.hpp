@@ -20,7 +20,8 @@ public:
     std::uint8_t* Buffer() { return FData.data(); }
     const std::uint8_t* Buffer() const { return FData.data(); }
 
-    // Range-checked access; a 16-bit buffer keeps the low 16 bits of what is written.
+    // Range-checked access; a value above 65535 written to a 16-bit buffer raises
+    // EArgumentOutOfRangeException and leaves the buffer unchanged.
     std::uint32_t Index(std::int64_t AIndex) const;
     void SetIndex(std::int64_t AIndex, std::uint32_t AValue);
 

@@ -1,5 +1,8 @@
 #include "platform/gfx/MeshGeometry.hpp"
 
+#include "platform/core/Exceptions.hpp"
+#include "platform/core/Format.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,10 +12,76 @@ namespace velodra {
 
 namespace {
 
-// |det| below this is a degenerate texture mapping (coordinates collinear or repeated).
-constexpr float NegligibleDeterminant = 1e-12f;
+// A texture mapping whose determinant is below this is degenerate (coordinates repeated).
+constexpr double NegligibleDeterminant = 1e-12;
+// ... and so is one whose two texture edges are parallel to within this sine of their angle.
+constexpr double NegligibleEdgeSine = 1e-6;
 
 std::int64_t TriangleCount(const TIndexBuffer& AIndices) { return AIndices.Length() / 3; }
+
+// Checks every index of the whole triangles before anything is written, so that a bad index leaves
+// the vertex buffer as it was.
+void CheckTriangleIndices(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices) {
+    const std::int64_t count = TriangleCount(AIndices) * 3;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint32_t v = AIndices.Index(i);
+        if (static_cast<std::int64_t>(v) >= AVertices.Length()) {
+            throw EArgumentOutOfRangeException(
+                Format("index %d at position %d points past the vertex buffer of %d vertices", v, i,
+                       AVertices.Length()));
+        }
+    }
+}
+
+bool IsDegenerateMapping(double ADet, const TPointF& AEdge1, const TPointF& AEdge2) {
+    const double edges = std::hypot(static_cast<double>(AEdge1.X), static_cast<double>(AEdge1.Y)) *
+                         std::hypot(static_cast<double>(AEdge2.X), static_cast<double>(AEdge2.Y));
+    const double size = std::fabs(ADet);
+    return !(size >= NegligibleDeterminant) || size < NegligibleEdgeSine * edges; // NaN is degenerate too
+}
+
+// Per vertex, the sum of the face normals of every triangle corner within AWeldEpsilon of the vertex
+// position. Corners are sorted by x so that each vertex only looks at the slab [x - eps, x + eps];
+// matches are summed in triangle order, exactly as the plain all-pairs loop would.
+std::vector<TPoint3D> WeldedNormalSums(const std::vector<TPoint3D>& APositions, const TIndexBuffer& AIndices,
+                                       const std::vector<TPoint3D>& AFaceNormals, std::int64_t ATriangles,
+                                       float AWeldEpsilon) {
+    std::vector<TPoint3D> sums(APositions.size());
+    if (!(AWeldEpsilon >= 0.0f)) return sums; // no distance is at most a negative or NaN epsilon
+
+    struct Corner {
+        float X;
+        std::uint32_t Slot; // 3 * triangle + corner
+        std::uint32_t Vertex;
+    };
+    std::vector<Corner> corners;
+    corners.reserve(static_cast<std::size_t>(ATriangles) * 3);
+    for (std::int64_t slot = 0; slot < ATriangles * 3; ++slot) {
+        const std::uint32_t v = AIndices.Index(slot);
+        const float x = APositions[v].X;
+        if (!std::isnan(x)) corners.push_back({x, static_cast<std::uint32_t>(slot), v});
+    }
+    std::sort(corners.begin(), corners.end(),
+              [](const Corner& a, const Corner& b) { return a.X < b.X || (a.X == b.X && a.Slot < b.Slot); });
+
+    std::vector<std::uint32_t> matches;
+    for (std::size_t v = 0; v < APositions.size(); ++v) {
+        const TPoint3D& pv = APositions[v];
+        if (std::isnan(pv.X)) continue;
+        const float low = pv.X - AWeldEpsilon, high = pv.X + AWeldEpsilon;
+        matches.clear();
+        auto it = std::lower_bound(corners.begin(), corners.end(), low,
+                                   [](const Corner& c, float x) { return c.X < x; });
+        for (; it != corners.end() && it->X <= high; ++it) {
+            if (APositions[it->Vertex].Distance(pv) <= AWeldEpsilon) matches.push_back(it->Slot);
+        }
+        std::sort(matches.begin(), matches.end());
+        TPoint3D n;
+        for (std::uint32_t slot : matches) n += AFaceNormals[slot / 3];
+        sums[v] = n;
+    }
+    return sums;
+}
 
 } // namespace
 
@@ -21,6 +90,7 @@ TPoint3D GetNormalVectorFromPoints(const TPoint3D& P0, const TPoint3D& P1, const
 }
 
 std::vector<TPoint3D> ComputeFaceNormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices, bool APropagate) {
+    CheckTriangleIndices(AVertices, AIndices);
     const std::int64_t triangles = TriangleCount(AIndices);
     std::vector<TPoint3D> normals(static_cast<std::size_t>(triangles));
     for (std::int64_t k = 0; k < triangles; ++k) {
@@ -40,17 +110,12 @@ std::vector<TPoint3D> ComputeFaceNormals(TVertexBuffer& AVertices, const TIndexB
 void ComputeSmoothNormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices,
                           const std::vector<TPoint3D>& AFaceNormals, TCalculateNormalMethod AMethod,
                           float AWeldEpsilon) {
+    CheckTriangleIndices(AVertices, AIndices);
     const std::int64_t vertexCount = AVertices.Length();
     const std::int64_t triangles = std::min<std::int64_t>(TriangleCount(AIndices),
                                                           static_cast<std::int64_t>(AFaceNormals.size()));
     std::vector<TPoint3D> sums(static_cast<std::size_t>(vertexCount));
-    auto corner = [&](std::int64_t k, int c) -> std::uint32_t {
-        const std::uint32_t v = AIndices.Index(3 * k + c);
-        if (v >= static_cast<std::uint64_t>(vertexCount)) {
-            AVertices.Vertex(v); // raises the out-of-range error with its message
-        }
-        return v;
-    };
+    auto corner = [&](std::int64_t k, int c) { return AIndices.Index(3 * k + c); };
 
     switch (AMethod) {
     case TCalculateNormalMethod::cnmFastest:
@@ -64,7 +129,8 @@ void ComputeSmoothNormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices
         for (std::int64_t k = 0; k < triangles; ++k) {
             const TPoint3D& n = AFaceNormals[static_cast<std::size_t>(k)];
             for (int c = 0; c < 3; ++c) {
-                const Key key{corner(k, c), std::lround(n.X * scale), std::lround(n.Y * scale), std::lround(n.Z * scale)};
+                const Key key{corner(k, c), std::lround(n.X * scale), std::lround(n.Y * scale),
+                              std::lround(n.Z * scale)};
                 groups[key] += n;
             }
         }
@@ -72,29 +138,15 @@ void ComputeSmoothNormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices
         break;
     }
     case TCalculateNormalMethod::cnmDefault: {
-        // Positions are read once; the pairwise test is what the method asks for (every vertex against
-        // every triangle corner).
         std::vector<TPoint3D> positions(static_cast<std::size_t>(vertexCount));
         for (std::int64_t v = 0; v < vertexCount; ++v) positions[static_cast<std::size_t>(v)] = AVertices.Vertex(v);
-        std::vector<std::uint32_t> corners(static_cast<std::size_t>(triangles) * 3);
-        for (std::int64_t k = 0; k < triangles; ++k)
-            for (int c = 0; c < 3; ++c) corners[static_cast<std::size_t>(3 * k + c)] = corner(k, c);
-        for (std::int64_t v = 0; v < vertexCount; ++v) {
-            const TPoint3D& pv = positions[static_cast<std::size_t>(v)];
-            TPoint3D n;
-            for (std::int64_t k = 0; k < triangles; ++k) {
-                for (int c = 0; c < 3; ++c) {
-                    if (positions[corners[static_cast<std::size_t>(3 * k + c)]].Distance(pv) <= AWeldEpsilon) {
-                        n += AFaceNormals[static_cast<std::size_t>(k)];
-                    }
-                }
-            }
-            sums[static_cast<std::size_t>(v)] = n;
-        }
+        sums = WeldedNormalSums(positions, AIndices, AFaceNormals, triangles, AWeldEpsilon);
         break;
     }
     }
-    for (std::int64_t v = 0; v < vertexCount; ++v) AVertices.SetNormal(v, sums[static_cast<std::size_t>(v)].Normalize());
+    for (std::int64_t v = 0; v < vertexCount; ++v) {
+        AVertices.SetNormal(v, sums[static_cast<std::size_t>(v)].Normalize());
+    }
 }
 
 void ComputeTangentBinormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices) {
@@ -102,6 +154,7 @@ void ComputeTangentBinormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndi
         !AVertices.HasElement(TVertexFormat::Tangent)) {
         return;
     }
+    CheckTriangleIndices(AVertices, AIndices);
     const std::int64_t triangles = TriangleCount(AIndices);
     for (std::int64_t k = 0; k < triangles; ++k) {
         const std::uint32_t i0 = AIndices.Index(3 * k), i1 = AIndices.Index(3 * k + 1), i2 = AIndices.Index(3 * k + 2);
@@ -111,8 +164,8 @@ void ComputeTangentBinormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndi
         const TPointF uv0 = AVertices.TexCoord(0, i0);
         const TPointF d1 = AVertices.TexCoord(0, i1) - uv0;
         const TPointF d2 = AVertices.TexCoord(0, i2) - uv0;
-        const float det = d1.X * d2.Y - d1.Y * d2.X;
-        const float r = std::fabs(det) < NegligibleDeterminant ? 0.0f : 1.0f / det;
+        const double det = double(d1.X) * d2.Y - double(d1.Y) * d2.X;
+        const float r = IsDegenerateMapping(det, d1, d2) ? 0.0f : static_cast<float>(1.0 / det);
         const TPoint3D tangent = (e1 * d2.Y - e2 * d1.Y) * r;
         const TPoint3D binormal = (e2 * d1.X - e1 * d2.X) * r;
         for (std::uint32_t v : {i0, i1, i2}) {
@@ -125,6 +178,10 @@ void ComputeTangentBinormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndi
 void ComputeSphericalTexCoords(TVertexBuffer& AVertices, const TBoundingBox& ABox, std::int64_t AStart,
                                std::int64_t AStop) {
     if (AStop < AStart) return;
+    if (AStart < 0 || AStop >= AVertices.Length()) {
+        throw EArgumentOutOfRangeException(Format("vertices %d..%d outside the vertex buffer of %d vertices", AStart,
+                                                  AStop, AVertices.Length()));
+    }
     const TPoint3D centre = ABox.CenterPoint();
     for (std::int64_t i = AStart; i <= AStop; ++i) {
         const TPoint3D d = (AVertices.Vertex(i) - centre).Normalize();

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry computations on an interleaved vertex buffer and its triangle index buffer: face normals,
 // smooth normals, tangents and binormals, spherical texture coordinates. Index values that point
-// outside the vertex buffer raise EArgumentOutOfRangeException; nothing is written out of bounds.
+// outside the vertex buffer raise EArgumentOutOfRangeException before anything is written.
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/gfx/VertexBuffer.hpp"
 #include "platform/math/BoundingBox.hpp"
@@ -27,13 +27,14 @@ void ComputeSmoothNormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices
                           float AWeldEpsilon);
 
 // Unnormalised tangents and binormals per triangle from texture coordinate set 0, stored into all
-// three corners (the last triangle using a vertex wins). A texture-coordinate determinant of
-// negligible size counts as zero, so degenerate mappings give zero vectors instead of huge ones.
+// three corners (the last triangle using a vertex wins). A degenerate texture mapping (determinant
+// below 1e-12, or texture edges parallel to within a sine of 1e-6) gives zero vectors instead of huge ones.
 // Does nothing unless the format has Normal, BiNormal and Tangent.
 void ComputeTangentBinormals(TVertexBuffer& AVertices, const TIndexBuffer& AIndices);
 
 // Spherical texture coordinates for vertices AStart..AStop: d = normalize(P - centre of ABox),
-// u = asin(d.x) / pi + 0.5, v = asin(d.y) / pi + 0.5, into set 0.
+// u = asin(d.x) / pi + 0.5, v = asin(d.y) / pi + 0.5, into set 0. Nothing for AStop < AStart; a range
+// reaching outside the buffer raises EArgumentOutOfRangeException before anything is written.
 void ComputeSphericalTexCoords(TVertexBuffer& AVertices, const TBoundingBox& ABox, std::int64_t AStart,
                                std::int64_t AStop);
 

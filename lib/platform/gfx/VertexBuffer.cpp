@@ -26,6 +26,10 @@ void TVertexBuffer::SetLength(std::int64_t ALength) {
     if (ALength < 0) {
         throw EArgumentOutOfRangeException(velodra::Format("vertex buffer length %d is negative", ALength));
     }
+    // A byte count that does not fit would wrap and leave a short buffer behind a long length.
+    if (FVertexSize > 0 && static_cast<std::uint64_t>(ALength) > FData.max_size() / FVertexSize) {
+        throw EArgumentOutOfRangeException(velodra::Format("vertex buffer length %d is too large", ALength));
+    }
     FData.resize(static_cast<std::size_t>(ALength) * FVertexSize);
     FLength = ALength;
 }

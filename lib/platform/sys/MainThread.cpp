@@ -26,17 +26,23 @@ QueueState& State() {
     return state;
 }
 
+// The thread that runs the program's static initialisation is its main thread. Taking "the first
+// thread that asks" instead would crown a worker that synchronizes before the main thread ever asked,
+// and its Synchronize would then run the procedure on the worker itself.
+const std::thread::id StartupThread = std::this_thread::get_id();
+
 void ReportException(std::exception_ptr AError) {
     TMainThread::TExceptionHandler handler;
     {
         std::lock_guard lock(State().Mutex);
         handler = State().Handler;
     }
-    if (handler) {
-        handler(AError);
-        return;
-    }
+    // An exception thrown by the handler itself is logged like the others: the drain must go on.
     try {
+        if (handler) {
+            handler(AError);
+            return;
+        }
         std::rethrow_exception(AError);
     } catch (const EAbort&) {
         // silent by definition
@@ -53,7 +59,8 @@ std::thread::id TMainThread::Id() {
     auto& s = State();
     std::lock_guard lock(s.Mutex);
     if (!s.MainIdSet) {
-        s.MainId = std::this_thread::get_id();
+        // Asked during static initialisation, before StartupThread itself is set: that is the main thread too.
+        s.MainId = StartupThread != std::thread::id() ? StartupThread : std::this_thread::get_id();
         s.MainIdSet = true;
     }
     return s.MainId;
@@ -86,7 +93,9 @@ void TMainThread::Synchronize(TThreadProcedure AProc) {
     }
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    Queue([proc = std::move(AProc), done]() {
+    // The queued procedure must hold the only reference to the promise: when DiscardPending drops it,
+    // the promise breaks and the wait below ends in EAbort instead of hanging.
+    Queue([proc = std::move(AProc), done = std::move(done)]() {
         try {
             proc();
             done->set_value();
@@ -102,6 +111,9 @@ void TMainThread::Synchronize(TThreadProcedure AProc) {
 }
 
 std::size_t TMainThread::CheckSynchronize(std::chrono::milliseconds ATimeout) {
+    if (!IsCurrent()) {
+        throw Exception("CheckSynchronize called from a thread that is not the main thread");
+    }
     auto& s = State();
     std::deque<TThreadProcedure> batch;
     {

@@ -13,7 +13,7 @@ using TThreadProcedure = std::function<void()>;
 
 class TMainThread {
 public:
-    // The thread that counts as the main thread: the first thread that asks, unless set explicitly.
+    // The thread that counts as the main thread: the one that started the program, unless set explicitly.
     static std::thread::id Id();
     static void SetId(std::thread::id AId);
     static bool IsCurrent();
@@ -23,9 +23,10 @@ public:
     // Runs AProc on the main thread and waits for it; on the main thread it runs at once. An exception
     // thrown by AProc is re-raised in the waiting thread.
     static void Synchronize(TThreadProcedure AProc);
-    // Runs everything posted so far (main thread only); waits up to ATimeout for the first item when
-    // the queue is empty. Returns the number of procedures run. An exception escaping a procedure
-    // goes to the exception handler (the debug log by default) and the drain goes on.
+    // Runs everything posted so far; waits up to ATimeout for the first item when the queue is empty.
+    // Returns the number of procedures run. An exception escaping a procedure goes to the exception
+    // handler (the debug log by default; EAbort is silent) and the drain goes on. Called from any
+    // other thread than the main thread it raises Exception and runs nothing.
     static std::size_t CheckSynchronize(std::chrono::milliseconds ATimeout = std::chrono::milliseconds(0));
     // Number of procedures waiting.
     static std::size_t Pending();
