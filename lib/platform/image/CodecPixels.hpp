@@ -1,0 +1,22 @@
+#pragma once
+// Moving pixels between bitmaps and the plain 8-bit buffers codec libraries read and write.
+// Internal to the image folder.
+#include "platform/image/Bitmap.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace velodra {
+
+// Tightly packed 8-bit pixels of ABitmap: RGB when AChannels is 3, RGBA when it is 4. Raises
+// EBitmapCodecError for formats whose pixels cannot be read.
+std::vector<std::uint8_t> ExportPixels8(const TBitmap& ABitmap, int AChannels);
+// Whether every pixel has alpha 255.
+bool IsOpaque(const TBitmap& ABitmap);
+// Sizes ABitmap (as BGRA) and fills it from tightly packed 8-bit pixels of AChannels channels:
+// 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
+void ImportPixels8(TBitmap& ABitmap, const std::uint8_t* APixels, int AWidth, int AHeight, int AChannels);
+// Refuses sizes a bitmap cannot hold, before anything is allocated for them.
+void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight);
+
+} // namespace velodra
