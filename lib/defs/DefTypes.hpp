@@ -10,4 +10,6 @@
 #include "defs/SceneObjectDefs.hpp"
 #include "defs/SkeletonDefs.hpp"
 #include "defs/TransformDef.hpp"
+#include "defs/VertexCache.hpp"
 #include "defs/VertexData.hpp"
+#include "formats/vdm/Loader.hpp"

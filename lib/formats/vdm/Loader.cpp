@@ -5,6 +5,14 @@
 
 namespace velodra {
 
+namespace {
+thread_local TVelodraLoader* CurrentThreadLoader = nullptr;
+} // namespace
+
+TVelodraLoader* TVelodraLoader::CurrentLoader() { return CurrentThreadLoader; }
+
+void TVelodraLoader::SetCurrentLoader(TVelodraLoader* ALoader) { CurrentThreadLoader = ALoader; }
+
 void TVelodraLoader::LoadDefFromData(TMeshDef* ADef, TVertexCache* ACache) {
     if (!ADef || !ACache || ACache->Vertices.empty()) return;
     const auto vertexCount = static_cast<std::int32_t>(ACache->Vertices.size());

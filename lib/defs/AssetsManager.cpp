@@ -1,0 +1,113 @@
+#include "defs/AssetsManager.hpp"
+
+#include "formats/vdm/Loader.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Text.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+namespace velodra {
+
+namespace {
+
+bool FileExists(const std::string& APath) {
+    std::error_code error;
+    return !APath.empty() && std::filesystem::is_regular_file(APath, error);
+}
+
+// The texture-size limit of the model loader running on this thread (0: none).
+int LoaderTextureLimit() {
+    const TVelodraLoader* loader = TVelodraLoader::CurrentLoader();
+    return loader ? loader->MaxTextureSize : 0;
+}
+
+} // namespace
+
+std::string ExtractFileName(const std::string& APath) {
+    const auto cut = APath.find_last_of("\\/:");
+    return cut == std::string::npos ? APath : APath.substr(cut + 1);
+}
+
+std::string ExtractFileExt(const std::string& APath) {
+    const std::string name = ExtractFileName(APath);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+TVelodraAsset::TVelodraAsset(TVelodraAssetGroup* AGroup) : Group(AGroup), Id(TGUID::NewGuid()) {}
+
+void TVelodraTextureAsset::ImportFromFile(const std::string& AFilename, TTextureAssetImportFlags AFlags) {
+    std::ifstream stream(AFilename, std::ios::binary);
+    if (!stream) throw EFOpenError(Format("Cannot open file \"%s\". No such file or directory", AFilename));
+    ImportFromStream(AFilename, stream, AFlags);
+}
+
+void TVelodraTextureAsset::ImportFromStream(const std::string& AFilename, std::istream& AStream,
+                                            TTextureAssetImportFlags AFlags) {
+    if (AFilename.empty()) throw EVelodraAssetsException("AssetsManager.TextureAsset - filename empty");
+    OriginalFilename = AFilename;
+    Filename = ExtractFileName(AFilename);
+    if (!Group && Extension.empty()) Extension = ExtractFileExt(AFilename);
+    if (AFlags & static_cast<TTextureAssetImportFlags>(TTextureAssetImportFlag::Cached)) {
+        Decode(AStream, Extension.empty() ? ExtractFileExt(AFilename) : Extension, AFilename);
+    }
+}
+
+void TVelodraTextureAsset::ImportFromCachedBitmap(const std::string& AFilename,
+                                                  std::unique_ptr<TVelodraTextureBitmap> ABitmap) {
+    if (AFilename.empty()) throw EVelodraAssetsException("AssetsManager.TextureAsset - filename empty");
+    OriginalFilename = AFilename;
+    Filename = ExtractFileName(AFilename);
+    Extension = ExtractFileExt(AFilename);
+    FBitmap = std::move(ABitmap);
+    Cached = true;
+    IsStandalone = true;
+}
+
+void TVelodraTextureAsset::Decode(std::istream& AStream, const std::string& AExtension, const std::string& ASourceName) {
+    const std::string extension = AsciiLowerCase(AExtension);
+    bool supported = false;
+    for (const char* known : SupportedExtensions) supported = supported || extension == known;
+    if (!supported) {
+        throw EVelodraAssetsException(Format("AssetsManager.TextureAsset - unsupported file format \"%s\"", AExtension));
+    }
+    auto bitmap = std::make_unique<TVelodraTextureBitmap>();
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>());
+    bitmap->LoadFromMemory(bytes, extension, ASourceName);
+    if (const int limit = LoaderTextureLimit(); limit > 0) bitmap->ShrinkToFit(limit);
+    FBitmap = std::move(bitmap);
+    Cached = true;
+}
+
+TVelodraTextureBitmap* TVelodraTextureAsset::GetBitmap() {
+    if (Extension.empty()) {
+        const std::string extension = ExtractFileExt(Filename);
+        if (extension.empty()) {
+            throw EVelodraAssetsException(
+                Format("AssetsManager.TextureAsset exception - missing file extension `%s`", Filename));
+        }
+        Extension = extension;
+    }
+    if (Extension[0] != '.' || Extension.size() < 2) {
+        throw EVelodraAssetsException(Format("AssetsManager.TextureAsset exception - invalid file extension `%s`", Extension));
+    }
+    if (Cached && FBitmap && !FBitmap->IsEmpty()) return FBitmap.get();
+
+    std::string path = OriginalFilename;
+    if (!FileExists(path)) {
+        DebugLog(Format("failed to load texture %s (\"%s\") [%s]", OriginalFilename, Filename, Id.ToString()));
+        path = Filename;
+        if (!FileExists(path)) {
+            DebugLog(Format("failed to load texture %s (\"%s\") [%s]", OriginalFilename, Filename, Id.ToString()));
+            return nullptr;
+        }
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) throw EFOpenError(Format("Cannot open file \"%s\". Permission denied", path));
+    Decode(stream, Extension, path);
+    return FBitmap.get();
+}
+
+} // namespace velodra
