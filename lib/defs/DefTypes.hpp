@@ -1,7 +1,11 @@
 #pragma once
 // The definition layer: API-neutral descriptions of models, meshes, materials, skeletons and
 // animations.
+#include "defs/AnimationCaching.hpp"
 #include "defs/AnimationDefs.hpp"
+#include "defs/Interpolators.hpp"
+#include "defs/KeyValueText.hpp"
+#include "defs/TrackPlayback.hpp"
 #include "defs/AssetsManager.hpp"
 #include "defs/CustomDef.hpp"
 #include "defs/MaterialDefs.hpp"

@@ -1,14 +1,18 @@
 #include "defs/ModelDef.hpp"
 
+#include "defs/AnimationCaching.hpp"
 #include "defs/AnimationDefs.hpp"
 #include "defs/AssetsManager.hpp"
 #include "defs/MaterialDefs.hpp"
 #include "defs/SceneObjectDefs.hpp"
 #include "defs/SkeletonDefs.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/core/Text.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace velodra {
 
@@ -92,6 +96,24 @@ TAnimationDef* TModelDef::AddEmptyAnimation(const std::string& AId) {
     animation->Id = AId;
     AddAnimation(animation);
     return animation;
+}
+
+void TModelDef::CacheAnimations(const std::vector<std::string>& ASelected, TAnimationCachingFlags AFlags,
+                                TObject* AModel) {
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t count = 0;
+    if (FAnimations) {
+        for (TAnimationDef* animation : *FAnimations) {
+            const bool selected =
+                ASelected.empty() || std::find(ASelected.begin(), ASelected.end(), animation->Id) != ASelected.end();
+            if (!selected || animation->BufferingState() != TAnimationBufferingState::None) continue;
+            TAnimationCaching job(AFlags, AModel);
+            animation->Cache(job);
+            ++count;
+        }
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    DebugLog(Format("Caching %d animations: elapsed time %n ms", count, elapsed.count()));
 }
 
 void TModelDef::AddLight(TLightDef* ALight) {

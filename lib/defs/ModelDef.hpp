@@ -1,6 +1,7 @@
 #pragma once
 // The root of a definition tree: a mesh node that also holds the model's registries of materials,
 // texture assets, behaviours, lights, cameras, armatures, controllers and animations.
+#include "defs/AnimationTypes.hpp"
 #include "defs/MeshDef.hpp"
 
 #include <vector>
@@ -17,6 +18,7 @@ class TLightDef;
 class TMaterialBehaviourDef;
 class TMaterialDef;
 class TModelMetaDef;
+class TObject;
 class TVelodraTextureAsset;
 class TVelodraAsset;
 
@@ -51,6 +53,12 @@ public:
     void AddController(TControllerDef* AController);
     void AddAnimation(TAnimationDef* AAnimation);
     TAnimationDef* AddEmptyAnimation(const std::string& AId);
+    // Bakes the frames of every animation whose id is in ASelected (all when it is empty) and whose
+    // buffering state is None, for the runtime model AModel (may be nullptr); logs
+    // "Caching %d animations: elapsed time %n ms". A failing animation is left uncached and its
+    // error raised.
+    void CacheAnimations(const std::vector<std::string>& ASelected, TAnimationCachingFlags AFlags,
+                         TObject* AModel = nullptr);
     void AddLight(TLightDef* ALight);
     void AddCamera(TCameraDef* ACamera);
     void AddBehaviour(TBehaviourDef* ABehaviour);
