@@ -1,11 +1,13 @@
 #pragma once
 // The demonstration's skinned model built directly from definitions: three quads (12 vertices), a
 // chain of three joints, a skin with the demonstration's weights, and the animation with its three
-// looping 3-second stages. Also a buffer-object class that keeps GPU uploads in memory.
+// looping 3-second stages.
 #include "context/MeshBufferObject.hpp"
 #include "defs/DefTypes.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/sys/MainThread.hpp"
+
+#include "MemoryBufferObject.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +16,7 @@
 
 namespace velodra::test {
 
-class TMemoryBufferObject : public TBufferObject {
-public:
-    using TBufferObject::TBufferObject;
-    std::size_t Bind() override {
-        if (FBinded) throw Exception("failed to bind - buffer object already bound");
-        FBinded = true;
-        return FSize;
-    }
-    void Unbind() override {
-        if (!FBinded) throw Exception("failed to unbind - buffer object not bound");
-        FBinded = false;
-    }
-    void Push(const void* AData, std::size_t ASize) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(AData);
-        Data.assign(bytes, bytes + ASize);
-        FSize = ASize;
-    }
-    void Clear() override { Data.clear(); }
-    std::vector<std::uint8_t> Data;
-};
 
-// The test thread is the main thread; GPU buffers are kept in memory.
-struct MainThreadFixture : ::testing::Test {
-    void SetUp() override {
-        TMainThread::SetId(std::this_thread::get_id());
-        TMainThread::CheckSynchronize();
-        SetBufferObjectClass([](TBufferUsage usage, TBufferBindingTarget target, void* context) {
-            return std::make_unique<TMemoryBufferObject>(usage, target, context);
-        });
-    }
-    void TearDown() override {
-        TMainThread::CheckSynchronize();
-        SetBufferObjectClass(nullptr);
-    }
-};
 
 struct TDemoModel {
     static constexpr std::array<TPoint3D, 12> Points = {{{-0.5f, -0.5f, 0},

@@ -1,5 +1,5 @@
-// Static meshes ask the main thread for their GPU buffer. The buffer-object slot is filled here with
-// a class that keeps uploads in memory, standing in for the graphics backend.
+// Static meshes ask the main thread for their GPU buffer (kept in memory by the test's buffer class).
+#include "MemoryBufferObject.hpp"
 #include "context/MeshBufferObject.hpp"
 #include "defs/DefTypes.hpp"
 #include "platform/sys/MainThread.hpp"
@@ -13,39 +13,9 @@ using namespace velodra;
 
 namespace {
 
-class TMemoryBufferObject : public TBufferObject {
-public:
-    using TBufferObject::TBufferObject;
-    std::size_t Bind() override {
-        if (FBinded) throw Exception("failed to bind - buffer object already bound");
-        FBinded = true;
-        return FSize;
-    }
-    void Unbind() override {
-        if (!FBinded) throw Exception("failed to unbind - buffer object not bound");
-        FBinded = false;
-    }
-    void Push(const void* AData, std::size_t ASize) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(AData);
-        Data.assign(bytes, bytes + ASize);
-        FSize = ASize;
-    }
-    void Clear() override { Data.clear(); }
-    std::vector<std::uint8_t> Data;
-};
+using test::TMemoryBufferObject;
 
-struct StaticMeshBuffer : ::testing::Test {
-    void SetUp() override {
-        TMainThread::SetId(std::this_thread::get_id());
-        TMainThread::CheckSynchronize();
-        SetBufferObjectClass([](TBufferUsage usage, TBufferBindingTarget target, void* context) {
-            return std::make_unique<TMemoryBufferObject>(usage, target, context);
-        });
-    }
-    void TearDown() override {
-        TMainThread::CheckSynchronize();
-        SetBufferObjectClass(nullptr);
-    }
+struct StaticMeshBuffer : test::MainThreadFixture {
     static const TMemoryBufferObject* Component(TMeshBufferObject* ABuffer, TMeshBufferComponent AIndex) {
         return dynamic_cast<const TMemoryBufferObject*>(ABuffer->GetComponent(AIndex));
     }
