@@ -324,10 +324,7 @@ void TCustomMeshDef::SetIsStatic(bool AValue) {
     }
     if (FIsStatic && FBufferObject) return;
     const auto kind = static_cast<std::uint8_t>(FBufferObject ? FBufferObject->Kind() : TVelodraPrimitivesKind::Triangles);
-    if (FBufferObject) {
-        std::shared_ptr<TMeshBufferObject> doomed(FBufferObject.release());
-        TMainThread::Queue([doomed]() mutable { doomed.reset(); });
-    }
+    ReleaseBufferObject();
     if (VertexCount() > 0 && IndexCount() > 0) {
         FIsStatic = true;
         RequestStaticBuffer(kind);

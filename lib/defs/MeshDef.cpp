@@ -15,15 +15,6 @@ bool IsZeroVector(const TPoint3D& P) {
     return std::fabs(P.X) <= 1e-7f && std::fabs(P.Y) <= 1e-7f && std::fabs(P.Z) <= 1e-7f;
 }
 
-// Child meshes of a node, in list order.
-template <typename F> void ForEachChildMesh(const TTransformDef& ANode, F&& AProc) {
-    if (const auto* children = ANode.Children()) {
-        for (TTransformDef* child : *children) {
-            if (auto* mesh = dynamic_cast<TMeshDef*>(child)) AProc(*mesh);
-        }
-    }
-}
-
 // Inverse-transpose of the upper 3x3 part: how normals follow a (possibly non-uniform) transform.
 TMatrix3D NormalMatrix(const TMatrix3D& M) {
     TMatrix3D linear = M;
@@ -41,7 +32,7 @@ TMeshDef::~TMeshDef() { ReleaseBVH(); }
 
 void TMeshDef::SetIsStatic(bool AValue) {
     TCustomMeshDef::SetIsStatic(AValue);
-    ForEachChildMesh(*this, [&](TMeshDef& child) { child.SetIsStatic(AValue); });
+    ForEachChildMesh([&](TMeshDef& child) { child.SetIsStatic(AValue); });
 }
 
 void TMeshDef::UpdateRenderByVertexGroups() {
@@ -81,21 +72,18 @@ void TMeshDef::ApplyToMeshData(TMeshData* AData) {
     const TVertexBuffer* vertices = GetVertexSource();
     if (!AData || !vertices || vertices->Length() == 0) return;
     try {
-        try {
-            auto vertexCopy = std::make_unique<TVertexBuffer>(vertices->Format());
-            vertexCopy->Assign(*vertices);
-            auto indexCopy = std::make_unique<TIndexBuffer>(0, IndexFormat);
-            if (const TIndexBuffer* indices = GetIndexSource()) indexCopy->Assign(*indices);
-            AData->SwapVertexBuffer(std::move(vertexCopy));
-            AData->SwapIndexBuffer(std::move(indexCopy));
-        } catch (const std::exception& e) {
-            throw Exception(std::string("failed to copy vertex data to buffer: ") + e.what());
-        }
+        auto vertexCopy = std::make_unique<TVertexBuffer>(vertices->Format());
+        vertexCopy->Assign(*vertices);
+        auto indexCopy = std::make_unique<TIndexBuffer>(0, IndexFormat);
+        if (const TIndexBuffer* indices = GetIndexSource()) indexCopy->Assign(*indices);
+        AData->SwapVertexBuffer(std::move(vertexCopy));
+        AData->SwapIndexBuffer(std::move(indexCopy));
+    } catch (const std::exception& e) {
+        throw Exception(std::string("failed to copy vertex data to buffer: ") + e.what());
+    }
+    try {
         if (IsZeroVector(AData->VertexBuffer().Normal(0))) AData->CalcFaceNormals(true);
         if (IsZeroVector(AData->VertexBuffer().Tangent(0))) CalcTangentBinormals(AData);
-    } catch (const Exception& e) {
-        if (std::string(e.what()).rfind("failed to copy vertex data to buffer: ", 0) == 0) throw;
-        throw Exception(std::string("DirtyHackApplyMeshDataBuffers() : ") + e.what());
     } catch (const std::exception& e) {
         throw Exception(std::string("DirtyHackApplyMeshDataBuffers() : ") + e.what());
     }
@@ -151,7 +139,7 @@ void TMeshDef::CalcTextureCoordinates(TVertexBuffer* AVertices, const TBoundingB
 
 void TMeshDef::CalcFaceNormals(bool APropagateFaceNormalsToVertices, bool ASubMeshes) {
     if (ASubMeshes) {
-        ForEachChildMesh(*this, [&](TMeshDef& c) { c.CalcFaceNormals(APropagateFaceNormalsToVertices, true); });
+        ForEachChildMesh([&](TMeshDef& c) { c.CalcFaceNormals(APropagateFaceNormalsToVertices, true); });
     }
     TVertexBuffer* vertices = GetVertexSource();
     const TIndexBuffer* indices = GetIndexSource();
@@ -161,7 +149,7 @@ void TMeshDef::CalcFaceNormals(bool APropagateFaceNormalsToVertices, bool ASubMe
 
 void TMeshDef::CalcSmoothNormals(TCalculateNormalMethod AMethod, bool ASubMeshes, float AWeldEpsilon) {
     if (ASubMeshes) {
-        ForEachChildMesh(*this, [&](TMeshDef& c) { c.CalcSmoothNormals(AMethod, true, AWeldEpsilon); });
+        ForEachChildMesh([&](TMeshDef& c) { c.CalcSmoothNormals(AMethod, true, AWeldEpsilon); });
     }
     TVertexBuffer* vertices = GetVertexSource();
     const TIndexBuffer* indices = GetIndexSource();
@@ -176,7 +164,7 @@ void TMeshDef::CalcTangentBinormals(TVertexBuffer* AVertices, const TIndexBuffer
 }
 
 void TMeshDef::CalcTangentBinormals(bool ASubMeshes) {
-    if (ASubMeshes) ForEachChildMesh(*this, [](TMeshDef& c) { c.CalcTangentBinormals(true); });
+    if (ASubMeshes) ForEachChildMesh([](TMeshDef& c) { c.CalcTangentBinormals(true); });
     CalcTangentBinormals(GetVertexSource(), GetIndexSource());
 }
 
@@ -186,7 +174,7 @@ void TMeshDef::CalcTangentBinormals(TMeshData* AData) {
 
 TBoundingBox TMeshDef::GetCombinedBoundingBox() {
     TBoundingBox box = GetBoundingBox();
-    ForEachChildMesh(*this, [&](TMeshDef& child) {
+    ForEachChildMesh([&](TMeshDef& child) {
         const TBoundingBox childBox = child.GetCombinedBoundingBox();
         box = box.IsEmpty() ? childBox : box.Union(childBox);
     });
@@ -285,7 +273,7 @@ void TMeshDef::ApplyTransformationMatrixToVertices(const TMatrix3D& ATransform, 
         BoundingBoxUpdateNeeded = true;
         return;
     }
-    ForEachChildMesh(*this, [&](TMeshDef& child) { child.ApplyTransformationMatrixToVertices(ATransform, true); });
+    ForEachChildMesh([&](TMeshDef& child) { child.ApplyTransformationMatrixToVertices(ATransform, true); });
     if (TVertexBuffer* vertices = OwnVertexSource()) {
         // Directions follow the inverse-transpose without translation, then become unit length again.
         const TMatrix3D normalMatrix = NormalMatrix(M);

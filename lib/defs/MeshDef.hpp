@@ -206,6 +206,15 @@ public:
 
     std::int64_t GetSize() const override;
 
+    // Calls AProc for every direct child that is a mesh, in list order.
+    template <typename F> void ForEachChildMesh(F&& AProc) const {
+        if (const auto* children = Children()) {
+            for (TTransformDef* child : *children) {
+                if (auto* mesh = dynamic_cast<TMeshDef*>(child)) AProc(*mesh);
+            }
+        }
+    }
+
 protected:
     void UpdateRenderByVertexGroups();
 

@@ -36,11 +36,6 @@ template <typename T> void AddTo(std::unique_ptr<TObjectList<T>>& AList, T* AIte
     AList->Add(AItem);
 }
 
-std::string NamePart(const std::string& APath) {
-    const auto cut = APath.find_last_of("\\/:");
-    return cut == std::string::npos ? APath : APath.substr(cut + 1);
-}
-
 } // namespace
 
 std::string NormalizeAssetFilename(const std::string& AFilename) {
@@ -262,7 +257,7 @@ TVelodraTextureAsset* TModelDef::TryGetTextureAsset(const TVelodraTextureAsset* 
         if (NormalizeAssetFilename(entry->OriginalFilename) == wanted) return entry;
     }
     for (TVelodraTextureAsset* entry : TextureAssets) {
-        if (NamePart(NormalizeAssetFilename(entry->Filename)) == wanted) return entry;
+        if (ExtractFileName(NormalizeAssetFilename(entry->Filename)) == wanted) return entry;
     }
     return nullptr;
 }
@@ -276,27 +271,15 @@ void TModelDef::ClearTextureAssets() {
 }
 
 void TModelDef::CalcFaceNormals(bool APropagateFaceNormalsToVertices) {
-    if (const auto* children = Children()) {
-        for (TTransformDef* child : *children) {
-            if (auto* mesh = dynamic_cast<TMeshDef*>(child)) mesh->CalcFaceNormals(APropagateFaceNormalsToVertices, true);
-        }
-    }
+    ForEachChildMesh([&](TMeshDef& mesh) { mesh.CalcFaceNormals(APropagateFaceNormalsToVertices, true); });
 }
 
 void TModelDef::CalcSmoothNormals(TCalculateNormalMethod AMethod, float AWeldEpsilon) {
-    if (const auto* children = Children()) {
-        for (TTransformDef* child : *children) {
-            if (auto* mesh = dynamic_cast<TMeshDef*>(child)) mesh->CalcSmoothNormals(AMethod, true, AWeldEpsilon);
-        }
-    }
+    ForEachChildMesh([&](TMeshDef& mesh) { mesh.CalcSmoothNormals(AMethod, true, AWeldEpsilon); });
 }
 
 void TModelDef::CalcTangentBinormals() {
-    if (const auto* children = Children()) {
-        for (TTransformDef* child : *children) {
-            if (auto* mesh = dynamic_cast<TMeshDef*>(child)) mesh->CalcTangentBinormals(true);
-        }
-    }
+    ForEachChildMesh([](TMeshDef& mesh) { mesh.CalcTangentBinormals(true); });
 }
 
 std::int64_t TModelDef::GetSize() const {

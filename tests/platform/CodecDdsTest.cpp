@@ -1,3 +1,4 @@
+#include "TestSupport.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/image/BitmapCodec.hpp"
@@ -10,6 +11,8 @@
 #include <vector>
 
 using namespace velodra;
+using test::MessageOf;
+using test::TTempFolder;
 
 namespace {
 
@@ -68,15 +71,6 @@ std::vector<std::uint8_t> Sequence(std::size_t ACount, std::uint32_t ASeed) {
     std::vector<std::uint8_t> bytes(ACount);
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>((ASeed = ASeed * 1664525u + 1013904223u) >> 24);
     return bytes;
-}
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no exception)";
 }
 
 std::vector<TAlphaColor> Pixels(const TBitmap& ABitmap) {

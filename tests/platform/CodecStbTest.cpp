@@ -1,3 +1,4 @@
+#include "TestSupport.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/image/BitmapCodec.hpp"
@@ -15,6 +16,8 @@
 #include <vector>
 
 using namespace velodra;
+using test::MessageOf;
+using test::TTempFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,31 +47,6 @@ const std::vector<std::uint8_t> kTga2x2 = {
     0xFF, 0x00, 0x00, 0xFF, 0x1E, 0x14, 0x0A, 0x28, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x80};
 
 const fs::path kBrickTexture = fs::path(__FILE__).parent_path() / ".." / ".." / "app" / "assets" / "brick-c.jpg";
-
-// A folder of its own for each test, removed afterwards.
-class TTempFolder {
-public:
-    TTempFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        FPath = fs::temp_directory_path() /
-                (std::string("velodra-") + test->test_suite_name() + "-" + test->name() + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(FPath);
-    }
-    ~TTempFolder() {
-        std::error_code ignored;
-        fs::remove_all(FPath, ignored);
-    }
-    std::string File(const std::string& AName) const { return (FPath / AName).string(); }
-    std::string Write(const std::string& AName, const std::vector<std::uint8_t>& ABytes) const {
-        std::ofstream(File(AName), std::ios::binary).write(reinterpret_cast<const char*>(ABytes.data()),
-                                                           static_cast<std::streamsize>(ABytes.size()));
-        return File(AName);
-    }
-
-private:
-    fs::path FPath;
-};
 
 std::vector<TAlphaColor> Pixels(const TBitmap& ABitmap) {
     std::vector<TAlphaColor> pixels;
@@ -106,15 +84,6 @@ std::unique_ptr<TBitmap> TestImage(bool AWithAlpha) {
             bitmap->SetPixel(x, y, alpha << 24 | red << 16 | green << 8 | blue);
         }
     return bitmap;
-}
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no exception)";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "TestSupport.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/image/BitmapCodec.hpp"
@@ -15,28 +16,11 @@
 #include <vector>
 
 using namespace velodra;
+using test::MessageOf;
+using test::TTempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TTempFolder {
-public:
-    TTempFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        FPath = fs::temp_directory_path() /
-                (std::string("velodra-") + test->test_suite_name() + "-" + test->name() + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(FPath);
-    }
-    ~TTempFolder() {
-        std::error_code ignored;
-        fs::remove_all(FPath, ignored);
-    }
-    std::string File(const std::string& AName) const { return (FPath / AName).string(); }
-
-private:
-    fs::path FPath;
-};
 
 std::vector<std::uint8_t> ReadBytes(const std::string& APath) {
     std::ifstream in(APath, std::ios::binary);
@@ -117,15 +101,6 @@ std::uint32_t Sample8(std::uint32_t AX, std::uint32_t AY, int AChannel) {
 
 TAlphaColor ExpectedRgb(std::uint32_t AX, std::uint32_t AY) {
     return 0xFF000000u | Sample8(AX, AY, 0) << 16 | Sample8(AX, AY, 1) << 8 | Sample8(AX, AY, 2);
-}
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "(no exception)";
 }
 
 } // namespace
