@@ -65,7 +65,21 @@ void* TCustomDef::GetAssetsPackage() {
     throw Exception(Format("TODO: override TCustomDef.GetAssetsPackage() in %s", ClassName()));
 }
 
-bool TCustomDef::LateResolveFromJSON(TModelDef* /*AModel*/) { return true; }
+TJSONValue TCustomDef::ToJSON(TJSONDocument& ADocument) const {
+    TJSONValue object = ADocument.NewObject();
+    ADocument.AddString(object, "Type", QualifiedClassName());
+    ADocument.AddString(object, "Id", Id);
+    return object;
+}
+
+void TCustomDef::FromJSON(TModelDef* /*AModel*/, const TJSONValue& AValue) {
+    // A string or a number gives its text; anything else keeps the current id.
+    if (const TJSONValue* id = AValue.Find("Id"); id != nullptr && (id->IsString() || id->IsNumber())) {
+        Id = std::string(id->Text());
+    }
+}
+
+bool TCustomDef::LateResolveFromJSON(TModelDef* /*AModel*/, const TJSONValue& /*AValue*/) { return true; }
 
 std::string TMetaDef::GetTagAsString(const std::string& AName) const {
     TValue v;

@@ -1,6 +1,7 @@
 #pragma once
 // The common base of every definition, and the free-form value maps definitions carry.
 #include "platform/core/Value.hpp"
+#include "platform/json/JsonValue.hpp"
 
 #include <cstdint>
 #include <string>
@@ -62,8 +63,14 @@ public:
     virtual std::int64_t GetSize() const;
     // The asset package the definition belongs to; classes that belong to one override it.
     virtual void* GetAssetsPackage();
-    // Resolution of references after a text form was read; true when nothing is left to resolve.
-    virtual bool LateResolveFromJSON(TModelDef* AModel);
+    // Document form. ToJSON builds a new object in ADocument: "Type" (the qualified class name) and
+    // "Id", then each derived class appends its own members after its base class's.
+    virtual TJSONValue ToJSON(TJSONDocument& ADocument) const;
+    // Fills the definition from an object of that form; AModel is the model being read (lookups
+    // by id, the pending list). Derived classes read their base class's part first.
+    virtual void FromJSON(TModelDef* AModel, const TJSONValue& AValue);
+    // Settles references that could not be found while reading; true when nothing is left to do.
+    virtual bool LateResolveFromJSON(TModelDef* AModel, const TJSONValue& AValue);
 };
 
 // Descriptive tags with typed accessors.
