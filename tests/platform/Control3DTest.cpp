@@ -52,6 +52,7 @@ TEST(Control3DLocalMatrix, ScaleThenRotationAboutTheCentreThenTranslation) {
     pivoted.RotationAngle().SetPoint({0, 0, 180});
     EXPECT_TRUE(PointNear(TPoint3D(1, 0, 0) * pivoted.LocalMatrix(), {1, 0, 0})); // the centre stays
     EXPECT_TRUE(PointNear(TPoint3D(0, 0, 0) * pivoted.LocalMatrix(), {2, 0, 0}));
+    EXPECT_TRUE(MatrixNear(pivoted.BuildLocalMatrix(false), Rz(180))); // the same rotation about the origin
 }
 
 TEST(Control3DRotation, AngleChangesTurnAboutTheControlsOwnAxesInXYZOrder) {

@@ -69,6 +69,9 @@ public:
     const TMatrix3D& LocalMatrix() const { return FLocalMatrix; }
     // Sets the local matrix as it is and marks the absolute matrices stale; no repaint.
     void SetLocalMatrix(const TMatrix3D& AValue);
+    // The local matrix Position, Scale and the quaternion describe (see the top of this file); without
+    // AAboutRotationCenter the rotation is taken about the origin whatever RotationCenter holds.
+    TMatrix3D BuildLocalMatrix(bool AAboutRotationCenter = true) const;
     // Rebuilds the local matrix (see the top of this file).
     virtual void MatrixChanged();
     // Applies the RotationAngle change to the quaternion, then MatrixChanged.

@@ -23,21 +23,24 @@ void TControl3D::SetLocalMatrix(const TMatrix3D& AValue) {
     RecalcAbsolute();
 }
 
-void TControl3D::MatrixChanged() {
+TMatrix3D TControl3D::BuildLocalMatrix(bool AAboutRotationCenter) const {
     TMatrix3D m;
     const TPoint3D scale = FScale.Point();
     if (AnyDiffers(scale, 1.0f, ScaleThreshold)) m = m * TMatrix3D::CreateScaling(scale);
     const TMatrix3D rotation = FQuaternion.ToMatrix();
     const TPoint3D center = FRotationCenter.Point();
-    if (center.IsZero()) {
+    if (!AAboutRotationCenter || center.IsZero()) {
         m = m * rotation;
     } else {
         m = m * TMatrix3D::CreateTranslation(-center) * rotation * TMatrix3D::CreateTranslation(center);
     }
     const TPoint3D position = FPosition.Point();
     if (AnyDiffers(position, 0.0f, PositionThreshold)) m = m * TMatrix3D::CreateTranslation(position);
-    FLocalMatrix = m;
+    return m;
+}
 
+void TControl3D::MatrixChanged() {
+    FLocalMatrix = BuildLocalMatrix();
     RecalcAbsolute();
     RebuildRenderingList();
     Repaint();
