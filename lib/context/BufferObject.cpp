@@ -20,6 +20,22 @@ TBufferObjectClass& Slot() {
 
 } // namespace
 
+// Buffers kept outside a graphics API (such as in-memory test buffers) have no data store to map
+// and no shader program to link with.
+void* TBufferObject::SynchronizedMap(TBufferAccessMode) {
+    throw Exception("failed to map buffer object - not supported by this buffer class");
+}
+
+void TBufferObject::SynchronizedUnmap() {
+    throw Exception("failed to unmap buffer object - not supported by this buffer class");
+}
+
+void TBufferObject::LinkWithBindingPoint(std::uint32_t ABindingPoint, bool) { FBindingPoint = ABindingPoint; }
+
+void TBufferObject::LinkWithShaderProgram(TShaderProgram&, const std::string&, const void*, std::size_t, bool) {
+    FLinked = true;
+}
+
 void SetBufferObjectClass(TBufferObjectClass AClass) {
     std::lock_guard lock(SlotMutex());
     Slot() = std::move(AClass);

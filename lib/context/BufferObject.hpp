@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace velodra {
+
+class TShaderProgram;
 
 enum class TBufferUsage : std::uint8_t {
     StreamDraw, StreamRead, StreamCopy, StaticDraw, StaticRead, StaticCopy, DynamicDraw, DynamicRead, DynamicCopy
@@ -35,11 +38,25 @@ public:
     virtual void Push(const void* AData, std::size_t ASize) = 0;
     virtual void Clear() = 0;
 
+    // Maps the data store of the bound target / ends the mapping.
+    virtual void* SynchronizedMap(TBufferAccessMode AMode);
+    virtual void SynchronizedUnmap();
+    // Binds the buffer to an indexed uniform-buffer binding point.
+    virtual void LinkWithBindingPoint(std::uint32_t ABindingPoint, bool AErrorCheck);
+    // Assigns the program's uniform block ABlockName to the binding point and, when the buffer is
+    // bound, uploads ASize bytes of AData as its contents.
+    virtual void LinkWithShaderProgram(TShaderProgram& AProgram, const std::string& ABlockName, const void* AData,
+                                       std::size_t ASize, bool AErrorCheck);
+    virtual void Unlink() { FLinked = false; }
+
     std::uint32_t Handle() const { return FHandle; }
     std::size_t Size() const { return FSize; }
     TBufferUsage Usage() const { return FUsage; }
     TBufferBindingTarget Target() const { return FTarget; }
     bool Binded() const { return FBinded; }
+    bool Linked() const { return FLinked; }
+    std::uint32_t BindingPoint() const { return FBindingPoint; }
+    std::uint32_t BlockIndex() const { return FBlockIndex; }
 
 protected:
     void* FContext;
@@ -48,6 +65,9 @@ protected:
     TBufferUsage FUsage;
     TBufferBindingTarget FTarget;
     bool FBinded = false;
+    std::uint32_t FBindingPoint = 0;
+    std::uint32_t FBlockIndex = 0;
+    bool FLinked = false;
 };
 
 using TBufferObjectClass =

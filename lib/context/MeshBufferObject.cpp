@@ -1,5 +1,6 @@
 #include "context/MeshBufferObject.hpp"
 
+#include "defs/AnimationFrameCompression.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/gfx/VertexBuffer.hpp"
@@ -68,10 +69,50 @@ void TMeshBufferObject::PushData(TMeshBufferComponent AIndex, const TVertexBuffe
         return;
     case TMeshBufferComponent::Indices:
         throw Exception("failed to push index data to mesh buffer object");
-    default:
-        throw Exception("failed to push vertex data to mesh buffer object - per-component streams need the "
-                        "animation frame compression");
+    default: {
+        const auto element = static_cast<TVertexFormat>(AIndex);
+        const std::vector<std::uint8_t> packed = TAnimationFrameCompression::ExtractComponent(AVertices, element);
+        PushData(AIndex, packed.data(), packed.size());
+        return;
     }
+    }
+}
+
+std::vector<std::uint8_t> TMeshBufferObject::Decompress(TMeshBufferComponent) const {
+    throw Exception("failed to decompress LZ4 data");
+}
+
+namespace {
+
+TBufferObject* StaticComponent(TMeshBufferObject* AStatic, TMeshBufferComponent AIndex, const char* AMissing) {
+    if (!AStatic) throw Exception(AMissing);
+    return AStatic->ComponentAvailable(AIndex) ? AStatic->GetComponent(AIndex) : nullptr;
+}
+
+} // namespace
+
+std::int64_t TMeshBufferObject::BindStaticVertices() {
+    TBufferObject* b = StaticComponent(StaticBuffer(), TMeshBufferComponent::All,
+                                       "failed to bind vertices - static buffer not assigned");
+    return b ? static_cast<std::int64_t>(b->Bind()) : -1;
+}
+
+void TMeshBufferObject::UnbindStaticVertices() {
+    TBufferObject* b = StaticComponent(StaticBuffer(), TMeshBufferComponent::All,
+                                       "failed to unbind vertices - static buffer not assigned");
+    if (b) b->Unbind();
+}
+
+std::int64_t TMeshBufferObject::BindStaticIndices() {
+    TBufferObject* b = StaticComponent(StaticBuffer(), TMeshBufferComponent::Indices,
+                                       "failed to bind indices - static buffer not assigned");
+    return b ? static_cast<std::int64_t>(b->Bind()) : -1;
+}
+
+void TMeshBufferObject::UnbindStaticIndices() {
+    TBufferObject* b = StaticComponent(StaticBuffer(), TMeshBufferComponent::Indices,
+                                       "failed to unbind indices - static buffer not assigned");
+    if (b) b->Unbind();
 }
 
 void TMeshBufferObject::PushIndices(const TIndexBuffer& AIndices) {

@@ -6,7 +6,9 @@
 #include "context/BufferObject.hpp"
 
 #include <array>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace velodra {
 
@@ -43,9 +45,22 @@ public:
 
     // Binds the component, uploads, unbinds (also on error).
     void PushData(TMeshBufferComponent AIndex, const void* AData, std::size_t ASize);
-    // Vertex and All upload the raw interleaved bytes; Indices is refused.
+    // Vertex and All upload the raw interleaved bytes; Normal ... Tangent upload that element of
+    // every vertex, packed; Indices is refused.
     void PushData(TMeshBufferComponent AIndex, const TVertexBuffer& AVertices);
     void PushIndices(const TIndexBuffer& AIndices);
+
+    // LZ4-compressed copies of components (frames of cached animations hold them).
+    virtual bool GetIsCompressed(TMeshBufferComponent) const { return false; }
+    // The decoded bytes of a compressed component; "failed to decompress LZ4 data" when there are none.
+    virtual std::vector<std::uint8_t> Decompress(TMeshBufferComponent AIndex) const;
+
+    // The static buffer's interleaved vertices / indices: Bind returns the bytes they hold (-1 when
+    // the static buffer has no such component); all four raise when no static buffer is assigned.
+    std::int64_t BindStaticVertices();
+    void UnbindStaticVertices();
+    std::int64_t BindStaticIndices();
+    void UnbindStaticIndices();
 
     TMeshBufferObject* StaticBuffer() const;
     void SetStaticBuffer(TMeshBufferObject* ABuffer);

@@ -1,6 +1,7 @@
 #include "platform/scene/Control3D.hpp"
 
 #include "platform/comp/ClassRegistration.hpp"
+#include "platform/context/Context3D.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/scene/Viewport3D.hpp"
 
@@ -167,8 +168,14 @@ void TControl3D::RenderInternal() {
     RenderChildren();
 }
 
-void TControl3D::PrepareContext(TContext3D&) {
-    // The context states are set here once the context base class exists.
+void TControl3D::PrepareContext(TContext3D& AContext) {
+    // The projection state is set for every control: a 2D pass may have left the context in 2D.
+    AContext.SetContextState(ZWrite() ? TContextState::csZWriteOn : TContextState::csZWriteOff);
+    AContext.SetContextState(ZWrite() ? TContextState::csZTestOn : TContextState::csZTestOff);
+    AContext.SetContextState(Projection() == TProjection::pjScreen ? TContextState::cs2DScene : TContextState::cs3DScene);
+    AContext.SetContextState(TwoSide() ? TContextState::csAllFace : TContextState::csFrontFace);
+    AContext.SetContextState(Opaque() ? TContextState::csAlphaBlendOff : TContextState::csAlphaBlendOn);
+    AContext.SetMatrix(AbsoluteMatrix());
 }
 
 void TControl3D::RenderChildren() {

@@ -1,0 +1,360 @@
+#pragma once
+// TVelodraContext: the engine's abstract GPU context on top of the framework's 3D context. It adds
+// what every draw of the engine needs: a stack of render targets (frame buffers) with a default, a
+// multisampled default and a translucent buffer; a stack of render passes and the intermediate
+// passes; a process-wide cache of linked shader programs; typed shader-variable setters (arrays of
+// records field by field); the light list in shader form; instancing; clip planes; per-draw-buffer
+// blending; near and far planes; scene and frustum bounds; fog; and errors that are logged before
+// they are raised. The graphics backend derives from it; this class never names a backend class and
+// reaches buffers, frame buffers and programs through their class slots.
+//
+// All GPU work happens on the main thread.
+#include "context/ContextTypes.hpp"
+#include "context/FrameBufferObject.hpp"
+#include "context/Frustum.hpp"
+#include "context/RenderPass.hpp"
+#include "context/ShaderProgram.hpp"
+#include "platform/context/Context3D.hpp"
+#include "platform/context/ContextManager.hpp"
+#include "platform/context/Texture.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velodra {
+
+class TBitmap;
+class TMeshBufferObject;
+
+// Draw statistics of the current frame, process-wide.
+struct TDrawCallDiagnostics {
+    std::int64_t DrawCalls = 0;
+    std::int64_t Instances = 0;
+    std::int64_t Vertices = 0;
+    std::int64_t Indices = 0;
+};
+
+// Called with every context error before it is raised: 0 context, 1 shader compile, 2 initialisation.
+using TContextExceptionCallback = std::function<void(TObject* ASender, int AKind, const std::string& AMessage)>;
+
+// The class-level operations of an engine context class; capability queries of the engine go to the
+// default context class through these.
+class TVelodraContextClass : public TContextClass {
+public:
+    virtual bool PlatformHasAnyErrors(std::uint32_t* ACode) const = 0;
+    virtual std::string PlatformGetVendorName() const = 0;
+    virtual std::string PlatformGetRendererName() const = 0;
+    virtual std::string PlatformGetVersion() const = 0;
+    virtual std::string PlatformGetExtensionString() const = 0;
+    virtual int PlatformDirectStateAccess() const = 0;
+    virtual void PlatformSetTextureFiltering(TTexture& ATexture, TTextureStyles AStyles) const = 0;
+    virtual void PlatformSetPixelState(int AWidth, int AHeight, int ADepth, int APitch, int ABytesPerPixel) const = 0;
+    virtual void PlatformUnsetPixelState() const = 0;
+    virtual int PlatformMaxTexture3DSize() const = 0;
+    virtual int PlatformMaxTextureImageUnits() const = 0;
+    virtual int PlatformMaxVertexShaderUniformBlocks() const = 0;
+    virtual int PlatformMaxFragmentShaderUniformBlocks() const = 0;
+    virtual int PlatformMaxUniformBlockSize() const = 0;
+    virtual int PlatformMaxDrawBuffers() const = 0;
+    virtual bool PlatformTextureCompressionAllowed() const = 0;
+};
+
+class TVelodraContext : public TContext3D {
+    VELODRA_CLASS(TVelodraContext, TContext3D)
+public:
+    TVelodraContext(TWindowHandle AParent, int AWidth, int AHeight, TMultisample AMultisample, bool ADepthStencil);
+    TVelodraContext(TTexture* ATexture, TMultisample AMultisample, bool ADepthStencil);
+    ~TVelodraContext() override;
+    void AfterConstruction() override;
+
+    // ---- process-wide settings and state ----
+    static float DefaultNearPlane();
+    static float DefaultFarPlane();
+    static void SetDefaultPlanes(float ANear, float AFar);
+    static bool RaiseOnCompileError();
+    static void SetRaiseOnCompileError(bool AValue);
+    static bool DesignTime();
+    static void SetDesignTime(bool AValue);
+    static int BlendingBufferCount();
+    static void SetBlendingBufferCount(int ACount);
+    static TDrawCallDiagnostics DrawCallDiagnostics();
+    static void ResetDrawCallDiagnostics();
+    static int ShaderSwitches();
+    static TVelodraContext* CurrentRenderingContext();
+    static int SceneNesting();
+    static void SetExceptionCallback(TContextExceptionCallback ACallback);
+
+    // Context errors: logged with their prefix, handed to the callback, then raised.
+    [[noreturn]] static void RaiseContextException(TObject* ASender, const std::string& AMessage);
+    [[noreturn]] static void RaiseInitializationException(TObject* ASender, const std::string& AMessage);
+    // Logs the compile log annotated with the offending source lines; raises EContext3DException only
+    // when ARaise and the process-wide raise flag are both set.
+    static void ReportShaderCompileError(TObject* ASender, const std::string& AFormat, const std::string& AName,
+                                         const std::string& ALog, const std::string& ASource, bool ARaise);
+    // The annotated compile log: each log line, followed by the source line it names.
+    static std::string AnnotateCompileLog(const std::string& ALog, const std::string& ASource);
+
+    // ---- capability queries, through the default context class ----
+    static const TVelodraContextClass* DefaultClass();
+    static bool IsContextAvailable();
+    static bool HasAnyErrors();
+    static bool HasAnyErrors(std::uint32_t& ACode);
+    static std::string GetVendorName();
+    static std::string GetRendererName();
+    static std::string GetVersion();
+    static std::string GetExtensionString();
+    static TContextShaderArch GetShaderArch();
+    static int DirectStateAccess();
+    static void DoSetTextureFiltering(TTexture& ATexture, TTextureStyles AStyles);
+    static void SetPixelState(int AWidth, int AHeight, int ADepth, int APitch, int ABytesPerPixel);
+    static void UnsetPixelState();
+    static int ClassMaxTextureSize();
+    static int MaxTexture3DSize();
+    static int MaxTextureImageUnits();
+    static int MaxVertexShaderUniformBlocks();
+    static int MaxFragmentShaderUniformBlocks();
+    static int MaxUniformBlockSize();
+    static int MaxDrawBuffers();
+    static int ClassMaxLightCount();
+    static TContextStyles ClassStyle();
+    static bool TextureCompressionAllowed();
+
+    // Texture unit of a variable named "texture" followed by digits ("texture3" -> 3), else 0.
+    static int TextureIndexFromName(const std::string& AName);
+
+    TPixelFormat PixelFormat() const override { return TPixelFormat::BGRA; }
+    int TextureUnitCount() const override { return 8; }
+    int MaxTextureSize() const override { return ClassMaxTextureSize(); }
+    int MaxLightCount() const override { return ClassMaxLightCount(); }
+    TContextStyles Style() const override { return ClassStyle(); }
+    bool GetIndexBufferSupport32() const override { return true; }
+
+    // ---- shader programs ----
+    void SetShaders(TContextShader* AVertexShader, TContextShader* APixelShader) override;
+    void SetShaders(TContextShader* AVertex, TContextShader* AGeometry, TContextShader* APixel,
+                    TContextShader* ATessControl, TContextShader* ATessEvaluation);
+    static TShaderProgram* GetCurrentProgram();
+    TShaderProgram* GetProgram(TContextShader* AVertex, TContextShader* APixel);
+    // Frees the program (it leaves the cache).
+    static void RemoveProgram(TShaderProgram* AProgram);
+    void RemoveProgram(TContextShader* AVertex, TContextShader* APixel);
+    static void ClearPrograms();
+    static int ProgramCount();
+    virtual std::uint32_t DoCompileShader(TContextShaderKindEx AType, const std::vector<std::uint8_t>& ASource) = 0;
+
+    // ---- shader variables ----
+    void SetShaderVariable(const std::string& AName, const TMatrix3D& AMatrix, bool AAsMat4);
+    void SetShaderVariableInt(const std::string& AName, const std::int32_t* AValues, int ACount);
+    // Sets AName[i].field for each of ACount records in AData, field by field.
+    void SetShaderVariableArrayOfStruct(const std::string& AName, const TTypeInfo* AType, int ACount, const void* AData);
+    using TContext3D::SetShaderVariable;
+
+    // ---- lights ----
+    void AddLight(const TLightDescription& ALight);
+    void AddLight(const TVelodraShaderLight& ALight);
+    void RemoveLight(int AIndex);
+    void ClearLights();
+    const std::vector<TVelodraShaderLight>& ShaderLights() const { return FShaderLights; }
+
+    // ---- instancing: one 4x4 float matrix per instance, consumed by the next draw ----
+    void SetInstances(int ACount, const void* AData);
+    void UnsetInstances() { FInstanceCount = 0; }
+    int InstanceCount() const { return FInstanceCount; }
+
+    // ---- scenes ----
+    bool BeginSceneRendering();
+    void EndSceneRendering();
+    virtual bool CanBeginScene() { return true; }
+
+    // ---- render targets ----
+    void BindDefaultBuffer();
+    void UnbindDefaultBuffer();
+    TFrameBufferObject* GetCurrentlyBoundBuffer() const;
+    void PushFBO(TFrameBufferObject* ABuffer) { FFBOStack.push_back(ABuffer); }
+    // nullptr when the stack is empty.
+    TFrameBufferObject* PopFBO();
+    int FBOStackDepth() const { return static_cast<int>(FFBOStack.size()); }
+    TTexture* GetCurrentTexture() const;
+    TTexture* GetDefaultTexture() const;
+    void AttachTextureToDefaultBuffer(TTexture* ATexture, TRenderTarget ATarget);
+    void AttachTextureToTranslucentBuffer(TTexture* ATexture, TRenderTarget ATarget);
+    void LinkDepthBufferToTranslucentBuffer();
+    TFrameBufferObject* DefaultFrameBuffer() const { return FDefaultFrameBuf.get(); }
+    TFrameBufferObject* DefaultMSFrameBuffer() const { return FDefaultMSFrameBuf.get(); }
+    TFrameBufferObject* TranslucentBuffer() const { return FTranslucentBuf.get(); }
+    bool IsTranslucentRendering() const { return FTranslucentRendering; }
+    void SetTranslucentRendering(bool AValue) { FTranslucentRendering = AValue; }
+
+    // ---- render passes ----
+    void BeginRenderPass(TRenderPass* APass);
+    void EndRenderPass();
+    void ResetRenderPasses() { FCurrentPass = nullptr; }
+    TRenderPass* GetCurrentRenderPass() const { return FCurrentPass; }
+    // Adds a pass (owned) once.
+    void AddIntermediatePass(std::unique_ptr<TRenderPass> APass);
+    TRenderPasses& Passes() { return FPasses; }
+    bool PreProcessing(TRenderContext* ARenderContext) { return DoProcessing(TRenderPassStage::Pre, ARenderContext); }
+    bool PostProcessing(TRenderContext* ARenderContext) { return DoProcessing(TRenderPassStage::Post, ARenderContext); }
+    void ExecuteRenderPass(TRenderPass* APass, TRenderContext* ARenderContext);
+
+    // ---- states, blending, shading ----
+    void SetContextStates(TContextStates AStates);
+    void ClearEx(TClearTargets ATargets, TAlphaColor AColor, float ADepth, int AStencil) { DoClearEx(ATargets, AColor, ADepth, AStencil); }
+    void ClearBufferFloat(int ADrawBuffer, const TAlphaColorF& AColor) { DoClearBufferFloat(ADrawBuffer, AColor); }
+    static TBlendSetting GetDefaultBlending();
+    TBlendSetting GetGlobalBlending() const { return FBlendingBuffers[0]; }
+    virtual void SetGlobalBlending(const TBlendSetting& ASetting) = 0;
+    TBlendSettings GetBlendings() const { return FBlendingBuffers; }
+    void SetBlendings(const TBlendSettings& ASettings);
+    TBlendSetting GetBlendingByIndex(int AIndex) const;
+    void SetBlendingByIndex(int AIndex, const TBlendSetting& ASetting) { DoSetBlendingByIndex(AIndex, ASetting); }
+    virtual void EnableBlendingBuffers() = 0;
+    virtual void DisableBlendingBuffers() = 0;
+    void SetTwoSidedRendering(TStencilOpEx AFrontFail, TStencilOpEx AFrontZFail, TStencilOpEx AFrontZPass,
+                              TStencilOpEx ABackFail, TStencilOpEx ABackZFail, TStencilOpEx ABackZPass,
+                              std::uint32_t AFrontMask, std::uint32_t ABackMask) {
+        DoSetTwoSidedRendering(AFrontFail, AFrontZFail, AFrontZPass, ABackFail, ABackZFail, ABackZPass, AFrontMask,
+                               ABackMask);
+    }
+    void SetPolygonOffsetFill(TPolygonOffsetFill AMode, float AFactor, float AUnits) { DoSetPolygonOffsetFill(AMode, AFactor, AUnits); }
+    void SetSmoothMode(TSmoothTargets ATargets) { DoSetSmoothMode(ATargets); }
+    TSmoothTargets SmoothTargets() const { return FSmoothTargets; }
+    void SetPointSprites(bool AEnabled) { DoSetPointSprites(AEnabled); }
+    void SetPointSpriteTextureMode() { DoSetPointSpriteTextureMode(); }
+    virtual std::uint32_t MemoryBarrierFlagToValue(TMemoryBarrierFlag AFlag) const = 0;
+    std::uint32_t MemoryBarrierFlagsToValue(TMemoryBarrierFlags AFlags) const;
+    virtual void SetMemoryBarrierBits(TMemoryBarrierFlags AFlags) = 0;
+    virtual void SetMemoryBarrierBit(TMemoryBarrierFlag AFlag) = 0;
+    virtual void FetchMemoryBarrierBit() = 0;
+    virtual void SetFlatShading() = 0;
+    virtual void SetSmoothShading() = 0;
+    virtual void StorePreviousContextSize() = 0;
+    virtual void SetContextSize(int AX, int AY, int AWidth, int AHeight) = 0;
+    void SetContextSize(const TVelodraContextSize& ASize) { SetContextSize(ASize.X, ASize.Y, ASize.Width, ASize.Height); }
+    virtual TVelodraContextSize GetContextSize() const = 0;
+    const TVelodraContextSize& PreviousContextSize() const { return FOldViewport; }
+    virtual void DrawScreenRectangle(const TAlphaColorF& AColor) = 0;
+    void DrawScreenRectangle(TAlphaColor AColor) { DrawScreenRectangle(TAlphaColorF::FromAlphaColor(AColor)); }
+    virtual void BeginOrtho(float ALeft, float ARight, float ABottom, float ATop, float ANear, float AFar) = 0;
+    void BeginOrtho(const TOrthographicData& AData) { BeginOrtho(AData.Left, AData.Right, AData.Bottom, AData.Top, AData._Near, AData._Far); }
+    virtual void EndOrtho() {}
+    // The API texture unit for a texture index (1..31), else unit 0.
+    virtual std::uint32_t GetTextureByTextureIndex(int AIndex) const = 0;
+
+    // ---- matrices and picking ----
+    TMatrix3D CurrentProjectionMatrix() override;
+    TMatrix3D CurrentScreenMatrix() override;
+    void SetProjectionMatrix(const TMatrix3D& AMatrix) { StoreProjectionMatrix(AMatrix); }
+    float NearPlane() const { return FNearPlane; }
+    float FarPlane() const { return FFarPlane; }
+    void SetPlanes(float ANear, float AFar);
+    TPoint3D ScreenToWorld(const TPointF& APoint, TProjectionKind AProjection);
+
+    // ---- clip planes (index clamped to 0..7), frustum, bounds, fog, mesh cache ----
+    void ActivateClipPlane(int AIndex, const TPlaneF& APlane);
+    void DeactivateClipPlane(int AIndex);
+    TPlaneF GetClippingPlane(int AIndex) const;
+    bool IsClippingPlaneActive(int AIndex) const;
+    const TVelodraFrustum& GetFrustum() const { return FFrustum; }
+    void SetFrustum(const TVelodraFrustum& AFrustum);
+    const TBoundingBox& GetFrustumBoundary() const { return FFrustumBox; }
+    const TBoundingBox& GetSceneBoundary() const { return FBoundary; }
+    void SetSceneBoundary(const TBoundingBox& ABox) { FBoundary = ABox; }
+    TVelodraFogSettings Fog;
+    // GPU-resident mesh data for the next draw (not owned); the draw consumes it.
+    void SetCurrentCache(TMeshBufferObject* ACache) { FCurrentCache = ACache; }
+    TMeshBufferObject* CurrentCache() const { return FCurrentCache; }
+    // Layered material for the next draw (not owned); the draw consumes it.
+    void SetCurrentLayeredMaterial(ILayeredMaterial* AMaterial) { FCurrentLayeredMaterial = AMaterial; }
+    ILayeredMaterial* CurrentLayeredMaterial() const { return FCurrentLayeredMaterial; }
+
+    // Saves ABitmap as APrefix + time stamp + ".bmp"; returns the file name.
+    static std::string SaveBitmapForDebug(const TBitmap& ABitmap, const std::string& APrefix);
+    void LogProgramBinding(const std::string& AText, TShaderProgram* AProgram, TTexture* ATexture, int AIndex) const;
+
+protected:
+    void InitContext() override;
+    void FreeBuffer() override;
+    void Resize() override;
+    bool DoBeginScene() override;
+    void DoEndScene() override;
+    void DoDrawPrimitives(TPrimitivesKind AKind, const void* AVertices, const void* AIndices,
+                          const TVertexDeclaration& ADeclaration, std::size_t AVertexSize, int AVertexCount,
+                          int AIndexSize, int AIndexCount) override;
+    void DoSetShaderVariable(const std::string& AName, const TVector3D* AValues, int ACount) override;
+    void DoSetShaderVariable(const std::string& AName, TTexture* ATexture) override;
+    void DoSetShaderVariable(const std::string& AName, const TMatrix3D& AMatrix) override;
+
+    virtual bool DoProcessing(TRenderPassStage AStage, TRenderContext* ARenderContext);
+    virtual void DoApplyMaterial(TMaterial* AMaterial);
+    virtual void DoResetMaterial(TMaterial* AMaterial);
+    virtual TShaderProgram* DoFindOrCreateProgram(TContextShader* AVertex, TContextShader* AGeometry,
+                                                  TContextShader* ATessEvaluation, TContextShader* ATessControl,
+                                                  TContextShader* APixel);
+    virtual void DoUseProgram(TContextShader* AVertex, TContextShader* AGeometry, TContextShader* ATessEvaluation,
+                              TContextShader* ATessControl, TContextShader* APixel);
+    // Activates the API's default program (none).
+    virtual void ActivateDefaultProgram() = 0;
+    virtual void DoSetContextStates(TContextStates AStates) = 0;
+    virtual void DoClearEx(TClearTargets ATargets, TAlphaColor AColor, float ADepth, int AStencil) = 0;
+    virtual void DoClearBufferFloat(int ADrawBuffer, const TAlphaColorF& AColor) = 0;
+    virtual void DoSetBlendingByIndex(int AIndex, const TBlendSetting& ASetting) = 0;
+    virtual void DoSetTwoSidedRendering(TStencilOpEx, TStencilOpEx, TStencilOpEx, TStencilOpEx, TStencilOpEx,
+                                        TStencilOpEx, std::uint32_t, std::uint32_t) = 0;
+    virtual void DoSetPolygonOffsetFill(TPolygonOffsetFill AMode, float AFactor, float AUnits) = 0;
+    virtual void DoSetSmoothMode(TSmoothTargets ATargets) = 0;
+    virtual void DoSetPointSprites(bool AEnabled) = 0;
+    virtual void DoSetPointSpriteTextureMode() = 0;
+    virtual void DoSetShaderVariableMat4(const std::string& AName, const TMatrix3D& AMatrix);
+    virtual void DoSetShaderVariableInt(const std::string& AName, const std::int32_t* AValues, int ACount);
+    virtual void DoSetShaderVariableArrayOfStruct(const std::string& AName, const TTypeInfo* AType,
+                                                  const std::uint8_t* AData, int ACount);
+    // Raises "Schattierervariable ... nicht gefunden." when the API reports an error.
+    void CheckShaderVariableError(const std::string& AName);
+    void CreateInstanceBuffer();
+    void FreeInstanceBuffer();
+
+    static void CountDraw(std::int64_t AInstances, std::int64_t AVertices, std::int64_t AIndices);
+
+    std::unique_ptr<TFrameBufferObject> FDefaultFrameBuf;
+    std::unique_ptr<TFrameBufferObject> FDefaultMSFrameBuf;
+    bool FSupportMS = false;
+    std::unique_ptr<TFrameBufferObject> FTranslucentBuf;
+    bool FTranslucentRendering = false;
+    float FTranslucentDistance = 0;
+    float FNearPlane = 0.1f;
+    float FFarPlane = 10000.0f;
+    TBlendSettings FBlendingBuffers{};
+    TSmoothTargets FSmoothTargets;
+    TVelodraContextSize FOldViewport;
+    TMatrix3D FOriginalCameraMatrix;
+    TBoundingBox FBoundary;
+    TBoundingBox FFrustumBox;
+    TVelodraFrustum FFrustum;
+    std::vector<TVelodraShaderLight> FShaderLights;
+    bool FActivity = false;
+    TRenderPasses FPasses;
+    TRenderPass* FCurrentPass = nullptr;
+    std::vector<std::unique_ptr<TRenderPass>> FIntermediatePasses;
+    std::vector<TRenderPass*> FRenderPassStack;
+    std::vector<TFrameBufferObject*> FFBOStack;
+    bool FDefaultBufferFallbackBind = false;
+    TMeshBufferObject* FCurrentCache = nullptr;
+    std::unique_ptr<TBufferObject> FInstanceVAO;
+    std::int32_t FInstanceCount = 0;
+    ILayeredMaterial* FCurrentLayeredMaterial = nullptr;
+    std::array<TClipPlaneF, 8> FClippingPlanes{};
+    std::int32_t FPointOrigin = 0;
+    float FPointThreshold = 5.0f;
+    float FPointSizeMin = 1.0f;
+    float FPointSizeMax = 512.0f;
+    std::atomic<std::int32_t> FMultipleSetContextState{0};
+    int FSceneBeginCount = 0;
+    bool FStatesPushedByScene = false;
+};
+
+} // namespace velodra

@@ -1,0 +1,264 @@
+#include "context/GLShaderProgram.hpp"
+
+#include "context/Context.hpp"
+#include "context/GLCommon.hpp"
+#include "context/Texture.hpp"
+#include "platform/core/Exceptions.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velodra {
+
+namespace {
+
+constexpr const char* AttributeNames[] = {"a_Position",  "a_Normal",    "a_Color",     "a_Color1",   "a_Color2",
+                                          "a_Color3",    "a_TexCoord0", "a_TexCoord1", "a_TexCoord2", "a_TexCoord3",
+                                          "a_Binormal",  "a_Tangent",   "a_ModelMatrix"};
+
+const char* ClassNameText = "TOpenGLShaderProgram";
+
+std::string ShaderInfoLog(GLuint AShader) {
+    GLint length = 0;
+    glGetShaderiv(AShader, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) return {};
+    std::string log(static_cast<std::size_t>(length), '\0');
+    glGetShaderInfoLog(AShader, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
+std::string ProgramInfoLog(GLuint AProgram) {
+    GLint length = 0;
+    glGetProgramiv(AProgram, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) return {};
+    std::string log(static_cast<std::size_t>(length), '\0');
+    glGetProgramInfoLog(AProgram, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
+const char* CompileMessage(GLenum AType) {
+    switch (AType) {
+    case GL_VERTEX_SHADER: return "Cannot create Vertex-Shader for '%s':\r\n%s";
+    case GL_GEOMETRY_SHADER: return "Cannot create Geometry-Shader for '%s':\r\n%s";
+    case GL_TESS_EVALUATION_SHADER: return "Cannot create Tessellation-Evaluation-Shader for '%s':\r\n%s";
+    case GL_TESS_CONTROL_SHADER: return "Cannot create Tessellation-Control-Shader for '%s':\r\n%s";
+    default: return "Cannot create Fragment-Shader for '%s':\r\n%s";
+    }
+}
+
+} // namespace
+
+TOpenGLShaderProgram::~TOpenGLShaderProgram() {
+    if (!gl::ContextAlive()) return;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    ClearUniformBuffers();
+    if (FProg != 0) {
+        if (static_cast<GLuint>(current) == FProg) glUseProgram(0);
+        glDeleteProgram(FProg);
+    }
+}
+
+std::string TOpenGLShaderProgram::GLSLName(const std::string& AName) {
+    std::string result = "_";
+    for (char c : AName) {
+        result += c;
+        if (c == '.') result += '_';
+    }
+    return result;
+}
+
+std::uint32_t TOpenGLShaderProgram::BuildShader(std::uint32_t AType, const std::vector<std::uint8_t>& ACode,
+                                                bool AIsInDesignTime) {
+    const std::string text(ACode.begin(), ACode.end());
+    const GLuint shader = glCreateShader(AType);
+    const GLchar* source = text.c_str();
+    const GLint length = static_cast<GLint>(text.size());
+    glShaderSource(shader, 1, &source, &length);
+    glCompileShader(shader);
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (!status) {
+        const std::string log = ShaderInfoLog(shader);
+        if (!log.empty()) {
+            DebugLog(log);
+            TVelodraContext::ReportShaderCompileError(nullptr, CompileMessage(AType), ClassNameText, log, text,
+                                                      AIsInDesignTime);
+        }
+    }
+    return shader;
+}
+
+void TOpenGLShaderProgram::ActivateDefault() {
+    glUseProgram(0);
+    if (const std::uint32_t e = gl::DrainErrors())
+        TVelodraContext::RaiseContextException(
+            nullptr, Format("failed to switch to default shader program (%s) - not activated (error #%d)",
+                            ClassNameText, e));
+}
+
+void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* AGeometry, TContextShader* APixel,
+                                       TContextShader* ATessControl, TContextShader* ATessEvaluation) {
+    if (!AVertex || !APixel) throw Exception("cannot create shader program: a vertex and a pixel shader are needed");
+    FProg = glCreateProgram();
+    for (TContextShader* s : {AVertex, APixel, AGeometry, ATessEvaluation, ATessControl})
+        if (s && s->Handle() != 0) glAttachShader(FProg, s->Handle());
+    for (GLuint location = 0; location < 13; ++location) glBindAttribLocation(FProg, location, AttributeNames[location]);
+    glLinkProgram(FProg);
+    GLint status = 0;
+    glGetProgramiv(FProg, GL_LINK_STATUS, &status);
+    if (!status) {
+        const std::string log = ProgramInfoLog(FProg);
+        DebugLog(log);
+        glDeleteProgram(FProg);
+        FProg = 0;
+        gl::DrainErrors();
+        TVelodraContext::RaiseContextException(nullptr,
+                                               Format("cannot create shader program: %s - %s", ClassNameText, log));
+    }
+    try {
+        // Order: vertex, geometry, tessellation evaluation, tessellation control, pixel.
+        TContextShader* const shaders[5] = {AVertex, AGeometry, ATessEvaluation, ATessControl, APixel};
+        BuildVariableTable(shaders);
+    } catch (...) {
+        glDeleteProgram(FProg);
+        FProg = 0;
+        FVariables.clear();
+        throw;
+    }
+    FVS = AVertex->Handle();
+    FGS = AGeometry ? AGeometry->Handle() : 0;
+    FTSE = ATessEvaluation ? ATessEvaluation->Handle() : 0;
+    FTSC = ATessControl ? ATessControl->Handle() : 0;
+    FPS = APixel->Handle();
+    if (gl::DrainErrors() != 0)
+        TVelodraContext::RaiseContextException(nullptr, "cannot activated created shader program");
+}
+
+void TOpenGLShaderProgram::BuildVariableTable(TContextShader* const (&AShaders)[5]) {
+    int unit = 1;
+    for (int i = 0; i < 5; ++i) {
+        TContextShader* shader = AShaders[i];
+        if (!shader) continue;
+        // The vertex shader starts the texture units at 1, so does each geometry and tessellation
+        // shader; the pixel shader numbers on from the shader before it.
+        if (i < 4) unit = 1;
+        const TContextShaderSource& source = shader->GetSourceByArch(TContextShaderArch::GLSL);
+        if (!source.IsDefined()) continue;
+        for (TContextShaderVariable variable : source.Variables) {
+            const std::string glslName = GLSLName(variable.Name);
+            variable.Index = glGetUniformLocation(FProg, glslName.c_str());
+            variable.ShaderKind = static_cast<std::uint8_t>(shader->Kind());
+            if (variable.Kind == static_cast<std::uint8_t>(TContextShaderVariableKind::Texture) && variable.Index >= 0)
+                variable.TextureUnit = unit++;
+            if (variable.Kind == static_cast<std::uint8_t>(TContextShaderVariableKind::Matrix)) {
+                GLint count = 0;
+                glGetProgramiv(FProg, GL_ACTIVE_UNIFORMS, &count);
+                for (const std::string& wanted : {glslName, glslName + "[0]"}) {
+                    bool found = false;
+                    for (GLint u = 0; u < count; ++u) {
+                        char name[100] = {};
+                        GLsizei length = 0;
+                        GLint size = 0;
+                        GLenum type = 0;
+                        glGetActiveUniform(FProg, static_cast<GLuint>(u), sizeof(name), &length, &size, &type, name);
+                        if (wanted == name) {
+                            if (size > 0) variable.Size = size;
+                            found = true;
+                            break;
+                        }
+                    }
+                    if (found) break;
+                }
+            }
+            if (!FVariables.emplace(variable.Name, variable).second)
+                throw EListError(Format("shader variable \"%s\" is declared twice", variable.Name));
+        }
+    }
+}
+
+bool TOpenGLShaderProgram::Available() const {
+    return FProg != 0 && FVS != 0 && FPS != 0 && glIsProgram(FProg) == GL_TRUE;
+}
+
+void TOpenGLShaderProgram::Use() {
+    if (!Available()) return;
+    glUseProgram(FProg);
+    if (gl::DrainErrors() != 0) TVelodraContext::RaiseContextException(nullptr, "cannot use shader program");
+}
+
+void TOpenGLShaderProgram::SetVectors(const std::string& AName, const TVector3D* AValues, int ACount) {
+    const TContextShaderVariable* v = FindVariable(AName);
+    if (!v || v->Index < 0 || !AValues || ACount <= 0) return;
+    switch (v->Kind) {
+    case 0: glUniform1f(v->Index, AValues[0].X); break;
+    case 1: glUniform2f(v->Index, AValues[0].X, AValues[0].Y); break;
+    case 2: glUniform3f(v->Index, AValues[0].X, AValues[0].Y, AValues[0].Z); break;
+    default: glUniform4fv(v->Index, std::min(ACount, std::max(v->Size, 1)), &AValues[0].X); break;
+    }
+}
+
+void TOpenGLShaderProgram::SetTexture(const std::string& AName, TTexture* ATexture) {
+    const TContextShaderVariable* v = FindVariable(AName);
+    if (!v || v->Index < 0) return;
+    try {
+        if (ATexture && ATexture->Handle() == 0 && !ATexture->IsEmpty()) ATexture->Initialize();
+        GLenum target = GL_TEXTURE_2D;
+        auto* engine = dynamic_cast<TVelodraTexture*>(ATexture);
+        if (engine) {
+            engine->FTextureUnit = v->TextureUnit;
+            target = gl::TextureTarget(engine->FKind);
+        }
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(v->TextureUnit));
+        glBindTexture(target, ATexture ? ATexture->Handle() : 0);
+        if (engine && engine->FKind == TVelodraTextureKind::ImageTexture3D && !engine->FImageAccessable)
+            glBindImageTexture(0, engine->Handle(), engine->FCurrentMipMapLevel, GL_TRUE, 0, GL_WRITE_ONLY, GL_RGBA8);
+        glUniform1i(v->Index, v->TextureUnit);
+        glActiveTexture(GL_TEXTURE0);
+        if (const std::uint32_t e = gl::DrainErrors()) throw Exception(Format("GL error %d", e));
+    } catch (const std::exception& error) {
+        TVelodraContext::RaiseContextException(nullptr, Format("Failed to initialize texture: %s", error.what()));
+    }
+}
+
+void TOpenGLShaderProgram::SetMatrixMat4(const std::string& AName, const TMatrix3D& AMatrix) {
+    const TContextShaderVariable* v = FindVariable(AName);
+    if (!v || v->Index < 0) return;
+    // One matrix is given, so one is sent, whatever the declared array length.
+    glUniformMatrix4fv(v->Index, 1, GL_FALSE, &AMatrix.M[0][0]);
+}
+
+void TOpenGLShaderProgram::SetIntegers(const std::string& AName, const std::int32_t* AValues, int ACount) {
+    const TContextShaderVariable* v = FindVariable(AName);
+    if (!v || v->Index < 0 || !AValues || ACount <= 0) return;
+    if (v->Kind == TShaderVariableKindEx::Integer)
+        glUniform1i(v->Index, AValues[0]);
+    else if (v->Kind == TShaderVariableKindEx::IntegerArray)
+        // Never more values than were supplied, nor more than the array holds.
+        glUniform1iv(v->Index, std::min(ACount, std::max(v->Size, 1)), AValues);
+}
+
+void TOpenGLShaderProgram::ReleaseUniformBuffer(TUniformBufferStruct& ARecord) {
+    if (ARecord.Binding >= 0 && gl::ContextAlive())
+        glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(ARecord.Binding), 0);
+    TShaderProgram::ReleaseUniformBuffer(ARecord);
+}
+
+int TOpenGLShaderProgram::MaxVertexUniformBlocks() const { return TVelodraContext::MaxVertexShaderUniformBlocks(); }
+int TOpenGLShaderProgram::MaxFragmentUniformBlocks() const { return TVelodraContext::MaxFragmentShaderUniformBlocks(); }
+std::int64_t TOpenGLShaderProgram::MaxUniformBlockSize() const { return TVelodraContext::MaxUniformBlockSize(); }
+
+void InstallGLShaderProgramClass() {
+    SetShaderProgramClass([](TVelodraContext* context, TContextShader* vs, TContextShader* gs, TContextShader* tse,
+                             TContextShader* tsc, TContextShader* ps) -> std::unique_ptr<TShaderProgram> {
+        auto program = std::make_unique<TOpenGLShaderProgram>(context);
+        program->LinkProgram(vs, gs, ps, tsc, tse);
+        return program;
+    });
+}
+
+} // namespace velodra

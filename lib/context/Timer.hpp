@@ -1,0 +1,64 @@
+#pragma once
+// TVelodraTimer: a thread that fires an event at a fixed interval in milliseconds and measures how
+// often it fired per second. The event always runs on the main thread: synchronously (the timer
+// waits for it, so a slow main thread slows the timer down) or queued (events may pile up). The
+// interval is measured from the moment the previous event was handed over, so the time the main
+// thread spends on a synchronous event is not added on top of it. The thread polls a stopwatch and
+// yields between polls instead of sleeping, which keeps the interval accurate to well under a
+// millisecond. An exception escaping the event goes to the main thread's exception handler and the
+// timer keeps running.
+#include "platform/sys/Stopwatch.hpp"
+#include "platform/sys/Thread.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace velodra {
+
+enum class TVelodraTimerMode : std::uint8_t { Synchronized = 0, Enqueued = 1 };
+
+class TVelodraTimer;
+using TOnTimerEvent = std::function<void(TVelodraTimer* ASender)>;
+
+class TVelodraTimer : public TThread {
+public:
+    // Suspended, interval 1000 ms, priority one step above normal.
+    TVelodraTimer();
+    // Stops the thread and waits for it.
+    ~TVelodraTimer() override;
+
+    TVelodraTimerMode Mode() const { return FMode.load(); }
+    void SetMode(TVelodraTimerMode AMode);
+    int Interval() const { return FInterval.load(); }
+    // Milliseconds between events; values below 1 count as 1.
+    void SetInterval(int AInterval);
+    void SetOnTimer(TOnTimerEvent AEvent);
+    bool HasOnTimer() const;
+    // Started and not suspended.
+    bool Active() const { return Started() && !Suspended(); }
+    void SetActive(bool AValue);
+    // Events per second over the last complete measuring second.
+    float FPS() const { return FLastFPS.load(); }
+
+protected:
+    void Execute() override;
+
+private:
+    void FireOnMainThread();
+
+    mutable std::recursive_mutex FLock;
+    std::atomic<TVelodraTimerMode> FMode{TVelodraTimerMode::Synchronized};
+    std::atomic<int> FInterval{1000};
+    std::uint64_t FLastTick = 0;
+    TStopwatch FCadencer;
+    std::int64_t FFrameCount = 0;
+    std::atomic<float> FLastFPS{0.0f};
+    TOnTimerEvent FOnTimer;
+    // Queued events that run after the timer is gone find this expired and do nothing.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+};
+
+} // namespace velodra

@@ -1,0 +1,60 @@
+#pragma once
+// Materials: what a draw call is shaded with. The context applies a material before the draw and
+// resets it afterwards. TCustomMaterial binds a registered vertex and pixel shader pair.
+#include "platform/comp/Object.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace velodra {
+
+class TContext3D;
+class TContextShader;
+
+class TMaterial : public TObject {
+    VELODRA_CLASS(TMaterial, TObject)
+public:
+    TMaterial() = default;
+
+    void Apply(TContext3D& AContext) { DoApply(AContext); }
+    void Reset(TContext3D& AContext) { DoReset(AContext); }
+
+    // The shader variable a standard matrix ("ModelViewProjection", "ModelView",
+    // "ModelViewInverseTranspose") goes to, or an empty text when the material does not name it.
+    virtual std::string NamedMatrixVariable(std::string_view AMatrixName) const;
+
+protected:
+    virtual void DoApply(TContext3D&) {}
+    virtual void DoReset(TContext3D&) {}
+};
+
+class TCustomMaterial : public TMaterial {
+    VELODRA_CLASS(TCustomMaterial, TMaterial)
+public:
+    TCustomMaterial() = default;
+    // The shaders are not owned.
+    TCustomMaterial(TContextShader* AVertexShader, TContextShader* APixelShader)
+        : FVertexShader(AVertexShader), FPixelShader(APixelShader) {}
+
+    TContextShader* VertexShader() const { return FVertexShader; }
+    TContextShader* PixelShader() const { return FPixelShader; }
+    void SetShaders(TContextShader* AVertexShader, TContextShader* APixelShader) {
+        FVertexShader = AVertexShader;
+        FPixelShader = APixelShader;
+    }
+
+    // Standard matrices, by the variable name each goes to (empty: not used).
+    std::string ModelViewProjectionName;
+    std::string ModelViewName;
+    std::string ModelViewInverseTransposeName;
+    std::string NamedMatrixVariable(std::string_view AMatrixName) const override;
+
+protected:
+    void DoApply(TContext3D& AContext) override;
+
+private:
+    TContextShader* FVertexShader = nullptr;
+    TContextShader* FPixelShader = nullptr;
+};
+
+} // namespace velodra
