@@ -6,12 +6,7 @@
 #include "platform/core/DateTime.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Files.hpp"
-#include "platform/core/Format.hpp"
-#include "platform/core/Guid.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
 
 namespace velodra {
 
@@ -51,22 +46,7 @@ void TVelodraVDMExporter::SaveToStream(TModelDef& AModel, std::ostream& AStream)
 }
 
 void TVelodraVDMExporter::SaveToFile(TModelDef& AModel, const std::string& AFilename) {
-    const std::string temporary = AFilename + "." + TGUID::NewGuid().ToHexString() + ".tmp";
-    try {
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            if (!file) throw EFCreateError(velodra::Format("Cannot create file \"%s\". %s", AFilename, ErrnoText(errno ? errno : EACCES)));
-            SaveToStream(AModel, file);
-            file.close();
-            if (!file) throw Exception(velodra::Format("failed to write model file \"%s\"", AFilename));
-        }
-        if (std::rename(temporary.c_str(), AFilename.c_str()) != 0) {
-            throw EFCreateError(velodra::Format("Cannot create file \"%s\". %s", AFilename, ErrnoText(errno)));
-        }
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
+    WriteFileReplacing(AFilename, [&](std::ostream& AStream) { SaveToStream(AModel, AStream); });
 }
 
 void TVelodraVDMExporter::SaveModelDefToFile(TModelDef& AModel, const std::string& AFilename, std::uint8_t AOptions,

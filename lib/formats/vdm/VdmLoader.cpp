@@ -15,13 +15,17 @@ std::unique_ptr<TModelDef> TVelodraLoaderVDM::LoadModelDefFromStream(std::istrea
                                                                     const TVelodraLoadOptions& AOptions) {
     TCurrentLoaderScope current(this, AOptions);
     // Without asset packages there is never a definition to take from one: the file is read.
-    TVDMFileContent content = ReadVDMFile(AStream, MaxPayloadBytes);
+    const TVDMFileContent content = ReadVDMFile(AStream, MaxPayloadBytes);
+    return ModelDefFromDocument(content.Document.Root(), AOptions);
+}
 
+std::unique_ptr<TModelDef> TVelodraLoaderVDM::ModelDefFromDocument(const TJSONValue& ARoot,
+                                                                  const TVelodraLoadOptions& AOptions) {
     auto definition = std::make_unique<TModelDef>(nullptr, AOptions.Package);
     definition->Asset = AOptions.Asset;
     definition->Filename = AOptions.FileInfo.PathOrUID;
     definition->Id = Format("VDMModel%d", ++LoadedModelCounter);
-    definition->FromJSON(definition.get(), content.Document.Root()); // TEMP until the model reader lands
+    definition->FromJSON(definition.get(), ARoot); // TEMP until the model reader lands
     return definition;
 }
 

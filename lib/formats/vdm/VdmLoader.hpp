@@ -14,6 +14,10 @@ public:
     // 1) until the document's "Id" replaces it. Nothing is returned from a failed read.
     std::unique_ptr<TModelDef> LoadModelDefFromStream(std::istream& AStream, const TVelodraLoadOptions& AOptions) override;
 
+    // Steps after the payload was decoded: a new definition without owner, with the options'
+    // package, asset and path, named "VDMModel<n>", filled from the document.
+    static std::unique_ptr<TModelDef> ModelDefFromDocument(const TJSONValue& ARoot, const TVelodraLoadOptions& AOptions);
+
     // Stored or inflated payloads beyond this size are refused.
     std::size_t MaxPayloadBytes = DefaultMaxVDMPayloadBytes;
 };

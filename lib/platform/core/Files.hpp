@@ -1,6 +1,8 @@
 #pragma once
 // Opening files with the framework's error messages.
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace velodra {
@@ -10,5 +12,10 @@ std::string ErrnoText(int AError);
 
 // Opens a file for binary reading; raises EFOpenError "Cannot open file "<path>". <reason>".
 std::ifstream OpenFileForReading(const std::string& APath);
+
+// Writes a file through a temporary file beside it that replaces APath only once AWrite has
+// finished and the data is on disk: when anything fails, an existing file stays as it was and the
+// temporary file is removed. Raises EFCreateError when the file cannot be created or replaced.
+void WriteFileReplacing(const std::string& APath, const std::function<void(std::ostream&)>& AWrite);
 
 } // namespace velodra
