@@ -25,7 +25,7 @@ std::unique_ptr<TModelDef> TVelodraLoaderVDM::ModelDefFromDocument(const TJSONVa
     definition->Asset = AOptions.Asset;
     definition->Filename = AOptions.FileInfo.PathOrUID;
     definition->Id = Format("VDMModel%d", ++LoadedModelCounter);
-    definition->FromJSON(definition.get(), ARoot); // TEMP until the model reader lands
+    definition->FromJSON(ARoot);
     return definition;
 }
 
