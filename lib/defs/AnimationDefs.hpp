@@ -54,6 +54,8 @@ public:
     double GetDurationInSeconds() const;
 
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     TAnimationDef* FAnimation;
@@ -142,6 +144,9 @@ public:
     std::recursive_mutex& Lock() const { return FLock; }
 
     std::int64_t GetSize() const override;
+    // Frame rate and caching state are not part of the document.
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     TAnimationBuffer* FindBuffer(const TMeshDef* AMesh) const;

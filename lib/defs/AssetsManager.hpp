@@ -3,6 +3,7 @@
 #include "context/TextureBitmap.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Guid.hpp"
+#include "platform/json/JsonValue.hpp"
 
 #include <istream>
 #include <memory>
@@ -37,6 +38,13 @@ public:
     // Not part of a package: freed by the model that lists it.
     bool IsStandalone = false;
     TVelodraAssetState State = TVelodraAssetState::asUndef;
+
+    // "Velodra.AssetsManager.TVelodraTextureAsset" and the like.
+    virtual std::string QualifiedClassName() const { return "Velodra.AssetsManager.TVelodraAsset"; }
+    // Document form: "Type", "Id" (the GUID), "Version", "Filename" (URL-encoded), "Extension".
+    virtual TJSONValue ToJSON(TJSONDocument& ADocument) const;
+    // Raises "failed to load asset - id not set" without a GUID "Id".
+    virtual void FromJSON(const TJSONValue& AValue);
 };
 
 enum class TTextureAssetImportFlag : std::uint8_t { StrictFileName = 1, Cached = 2 };
@@ -53,6 +61,11 @@ public:
 
     // The path passed to the import.
     std::string OriginalFilename;
+
+    std::string QualifiedClassName() const override { return "Velodra.AssetsManager.TVelodraTextureAsset"; }
+    // Adds "OriginalFilename", which holds the URL-encoded name part like "Filename".
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(const TJSONValue& AValue) override;
 
     // Opens the file (EFOpenError when it is missing or unreadable) and imports from it.
     void ImportFromFile(const std::string& AFilename, TTextureAssetImportFlags AFlags);

@@ -91,6 +91,10 @@ public:
     void SetTagAsBool(const std::string& AName, bool AValue) { Tags.Set(AName, AValue); }
     void Clear() { Tags.Clear(); }
     std::int64_t GetSize() const override;
+    // The tags follow the common members, one member per tag; reading turns every member into a tag.
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+
 };
 
 // Meta data of a model: tag-backed title, description, author, licence and counts.
@@ -119,6 +123,8 @@ class TExtensionDef : public TCustomDef {
 public:
     TProperties Properties;
     std::int64_t GetSize() const override { return TCustomDef::GetSize() + Properties.GetSize(); }
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 } // namespace velodra

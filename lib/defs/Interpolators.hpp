@@ -53,8 +53,12 @@ public:
     virtual void SetKeyValueFromText(std::int32_t AIndex, const std::string& AText) = 0;
 
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 protected:
+    // Sets time and kind of key AIndex as they are (readers check the time first).
+    virtual void SetKeyTiming(std::int32_t AIndex, float AKey, TInterpolationType AInterpolation) = 0;
     // Raises when a key time cannot be stored: not finite, or below the time of the last key.
     void CheckNewKeyTime(float AKey) const;
 
@@ -120,6 +124,11 @@ public:
     std::int64_t GetSize() const override;
 
 protected:
+    void SetKeyTiming(std::int32_t AIndex, float AKey, TInterpolationType AInterpolation) override {
+        TKeyDef* key = Keys.Item(AIndex);
+        key->Key = AKey;
+        key->Interpolation = AInterpolation;
+    }
     // The value a fraction AFactor of the way from AStart to AStop.
     virtual T BlendKeyValues(const T& AStart, const T& AStop, float AFactor) const = 0;
     // The value inside a TValue, or EInvalidCast.

@@ -259,6 +259,11 @@ void TMaterialDef::AddLayeredMaterial(TMaterialDef* AMaterial) {
                  "\"TMaterialDefKind.Layered\"");
     if (!AMaterial) return;
     CreateList(FMaterials);
+    // The layer list owns its layers: a layer the model lists as well is taken out of the model's
+    // map, so that it is freed once and written once.
+    if (FModel && !AMaterial->Id.empty() && FModel->Materials.TryGetValue(AMaterial->Id) == AMaterial) {
+        FModel->Materials.ExtractValue(AMaterial->Id);
+    }
     FMaterials->Add(AMaterial);
 }
 

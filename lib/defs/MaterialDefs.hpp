@@ -62,6 +62,8 @@ public:
     TTextureWrap WrapS = TTextureWrap::ClampToEdge;
     TTextureWrap WrapT = TTextureWrap::ClampToEdge;
     TTextureWrap WrapR = TTextureWrap::ClampToEdge;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 class TShaderDef : public TCustomDef {
@@ -75,6 +77,8 @@ public:
     // The lines joined with CR LF.
     std::string SourceText() const;
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 // Finds, removes and clears extensions by id; shared by materials and textures.
@@ -129,6 +133,8 @@ public:
     TBitmap* GetAssetBitmapInstance(bool ADoClone, std::unique_ptr<TBitmap>& AOwned);
 
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     std::unique_ptr<TSamplerDef> FSampler;
@@ -141,6 +147,8 @@ public:
     std::string PrefabClass;
     TProperties Properties;
     std::int64_t GetSize() const override { return TCustomDef::GetSize() + Properties.GetSize(); }
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 class TMaterialBehaviourDef : public TBehaviourDef {
@@ -152,6 +160,9 @@ class TBehaviourRefDef : public TCustomDef {
 public:
     TBehaviourDef* Reference = nullptr;
     std::string DisplayName;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+    bool LateResolveFromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 // A reference to a material by id (the material is not owned).
@@ -159,6 +170,9 @@ class TMaterialRefDef : public TCustomDef {
     VELODRA_DEF_CLASS(TMaterialRefDef)
 public:
     TMaterialDef* Reference = nullptr;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+    bool LateResolveFromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 class TMaterialDef : public TCustomDef, public TExtensionHolder {
@@ -234,13 +248,15 @@ public:
     void RemoveMaterialBehaviourRef(const TBehaviourDef* ABehaviour);
     void ClearMaterialBehaviourRefs() { FBehaviourRefs.reset(); }
 
-    // Layer materials, only for mkLayered. Takes ownership.
+    // Layer materials, only for mkLayered. Takes ownership; a layer the model's map lists leaves the map.
     virtual void AddLayeredMaterial(TMaterialDef* AMaterial);
     virtual TMaterialDef* GetLayeredMaterial(const std::string& AId) const;
     virtual TMaterialDef* GetLayeredMaterialByIndex(std::int32_t AIdx) const;
     virtual void ClearLayeredMaterials() { FMaterials.reset(); }
 
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     void CheckLayered(const char* AMessage) const;

@@ -37,6 +37,9 @@ public:
     TPoint3D RotationAngle;
     TPoint3D RotationCenter;
 
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+
 private:
     TCustomMeshDef* FOwner;
 };
@@ -113,6 +116,10 @@ public:
     void UnlinkMeshBuffer();
 
     std::int64_t GetSize() const override;
+    // The mesh part of the document: vertex and index arrays, index map, face orientation, material
+    // reference and instances.
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 protected:
     // The mesh's own vertex array (a vertex group reads its owner's through GetVertexSource).
@@ -205,6 +212,8 @@ public:
     virtual void MoveVerticesToPivot();
 
     std::int64_t GetSize() const override;
+    // Reads "Meshes" as a second list of children after the mesh part.
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
     // Calls AProc for every direct child that is a mesh, in list order.
     template <typename F> void ForEachChildMesh(F&& AProc) const {
@@ -229,6 +238,8 @@ class TVertexGroupDef : public TMeshDef {
 public:
     explicit TVertexGroupDef(TCustomDef* AOwner);
     TVertexBuffer* GetVertexSource() const override;
+    // Its own data is its index array over the owner's vertices.
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 } // namespace velodra

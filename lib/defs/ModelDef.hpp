@@ -107,7 +107,18 @@ public:
 
     std::int64_t GetSize() const override;
 
+    // The whole model document. FromJSON(AValue) reads one into this model in the document's
+    // reading order, then settles late references; the overload of the base class does the same.
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(const TJSONValue& AValue);
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+    // While a document is read: ADef's references are settled again with AValue after the whole
+    // document has been read. Outside a read it does nothing.
+    void AddPendingJSON(TCustomDef* ADef, const TJSONValue& AValue);
+
 private:
+    using TPendingList = std::vector<std::pair<TCustomDef*, TJSONValue>>;
+    TPendingList* FPendingJSON = nullptr;
     std::unique_ptr<TModelMetaDef> FMetaData;
     std::unique_ptr<TObjectList<TLightDef>> FLights;
     std::unique_ptr<TObjectList<TCameraDef>> FCameras;

@@ -11,6 +11,8 @@ public:
     explicit TSegmentDef(TCustomDef* AOwner = nullptr) : TTransformDef(AOwner) {}
     std::string ReferenceId;
     TTransformDef* Reference = nullptr;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 enum class TLightDefType : std::uint8_t { Directional = 0, Point = 1, Spot = 2 };
@@ -39,6 +41,9 @@ public:
 
     // Id unchanged, or "Light_<number>" for an empty id.
     std::string GetQualifiedComponentName() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+    bool LateResolveFromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 enum class TCameraDefType : std::uint8_t { PerspectiveCamera = 0, OrthographicCamera = 1 };
@@ -58,6 +63,9 @@ public:
 
     // Id unchanged, or "Camera_<number>" for an empty id.
     std::string GetQualifiedComponentName() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+    bool LateResolveFromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
 // A number that tells live objects apart: the address, as the default names use it.

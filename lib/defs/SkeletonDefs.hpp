@@ -31,6 +31,9 @@ public:
     TJointDef* FindJointById(const std::string& AId) const;
     void AddController(TControllerDef* AController);
     TControllerDef* FindControllerByTransform(const TTransformDef* ATransform) const;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+    bool LateResolveFromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     TJointDef* FRoot = nullptr;
@@ -56,6 +59,8 @@ public:
     // Joints in the subtree below.
     std::int32_t JointsCount() const;
     TMatrix3D EvaluateGlobalTransformation() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     std::unique_ptr<TObjectDictionary<TJointDef>> FJoints;
@@ -73,6 +78,8 @@ public:
     TSkinDef* Skin() const { return FSkin; }
     // Takes ownership; the previous skin is freed.
     void SetSkin(TSkinDef* ASkin);
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     TSkinDef* FSkin = nullptr;
@@ -152,6 +159,8 @@ public:
     std::int32_t CheckMeshVerticesToBeAttachedCorrectly(float AWeightTolerance);
 
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     // Sum of the weights every linked reference gives source vertex AVertex.
@@ -188,6 +197,8 @@ public:
     void ClearWeightsAndIndices(std::int32_t ALength);
     void AdjustLengthOfWeightsAndIndices(std::int32_t ALength);
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
 private:
     TMatrix3D FInvBindMatrix;

@@ -63,6 +63,8 @@ public:
     virtual TTransformDef* FindChildById(const std::string& AId, bool AThrowException);
 
     std::int64_t GetSize() const override;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 
     // Decides whether a runtime component of a name already exists; by default the application's
     // global component names are asked.
@@ -71,6 +73,12 @@ public:
     static bool ComponentNameExists(const std::string& AName);
 
 protected:
+    // Creates a child per object of AArray through the class table of child definitions ("Type"),
+    // reads it and adds it.
+    void ReadChildrenFromJSON(TModelDef* AModel, const TJSONValue& AArray);
+    // Owner := the model's definition with id OwnerId, unless there is none or it is this node or one
+    // of the nodes it owns (an owner chain must not turn into a loop). True when an owner was set.
+    bool ResolveOwnerFromJSON(TModelDef* AModel);
     // Sets Owner and copies its Id into OwnerId (cleared for nullptr).
     virtual void SetOwnerInternal(TCustomDef* AOwner);
 

@@ -306,8 +306,7 @@ TEST(Interpolator, KeyValuesInTextForm) {
     transform.AddKey(0.0f, TMatrix3D::CreateTranslation({1, 2, 3}));
     EXPECT_EQ(TextToMatrix3D(transform.KeyValueToText(0)), TMatrix3D::CreateTranslation({1, 2, 3}));
     EXPECT_EQ(TextToMatrix3D("   "), TMatrix3D()) << "no numbers: identity";
-    EXPECT_EQ(TextToMatrix3D("2 0 0 0 0 3")(1, 1), 3.0f);
-    EXPECT_EQ(TextToMatrix3D("2 0 0 0 0 3")(2, 2), 1.0f);
+    EXPECT_THROW(TextToMatrix3D("2 0 0 0 0 3"), Exception) << "a short matrix text cannot be placed";
 
     TMeshInterpolatorDef mesh(nullptr);
     mesh.AddEmptyKey();

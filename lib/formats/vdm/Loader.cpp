@@ -1,17 +1,123 @@
 #include "formats/vdm/Loader.hpp"
 
+#include "defs/AssetsManager.hpp"
 #include "defs/MaterialDefs.hpp"
+#include "defs/ModelDef.hpp"
 #include "defs/VertexCache.hpp"
+#include "formats/vdm/LoaderRegistry.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/core/Text.hpp"
+
+#include <fstream>
+#include <sstream>
 
 namespace velodra {
 
 namespace {
-thread_local TVelodraLoader* CurrentThreadLoader = nullptr;
+
+thread_local TVelodraLoaderThreadInfo CurrentThreadInfo;
+
 } // namespace
 
-TVelodraLoader* TVelodraLoader::CurrentLoader() { return CurrentThreadLoader; }
+TVelodraLoadOptions TVelodraLoadOptions::FromFile(const std::string& AFilename) {
+    TVelodraLoadOptions options;
+    options.FileInfo.PathOrUID = AFilename;
+    return options;
+}
 
-void TVelodraLoader::SetCurrentLoader(TVelodraLoader* ALoader) { CurrentThreadLoader = ALoader; }
+std::unique_ptr<TModelDef> TVelodraLoader::LoadModelDefFromStream(std::istream& /*AStream*/,
+                                                                   const TVelodraLoadOptions& AOptions) {
+    throw EVelodraLoaderException(
+        Format("this loader reads no model definitions: %s", AOptions.FileInfo.PathOrUID));
+}
+
+std::unique_ptr<TModelDef> TVelodraLoader::LoadModelDefFromFile(const TVelodraLoadOptions& AOptions) {
+    switch (AOptions.FileInfo.Kind) {
+    case TVelodraSourceKind::File: {
+        std::ifstream file = OpenFileForReading(AOptions.FileInfo.PathOrUID);
+        return LoadModelDefFromStream(file, AOptions);
+    }
+    case TVelodraSourceKind::AssetPackage: {
+        std::istringstream empty;
+        return LoadModelDefFromStream(empty, AOptions);
+    }
+    }
+    throw Exception("TVelodraLoader.LoadModelDefFromFile : open format not supported");
+}
+
+void TVelodraLoader::RegisterLoader(const std::string& AExtension, std::unique_ptr<TVelodraLoader> ALoader) {
+    TLoaderRegistry::Loaders().Register(AsciiLowerCase(AExtension), std::move(ALoader));
+}
+
+void TVelodraLoader::UnregisterLoader(const std::string& AExtension) {
+    TLoaderRegistry::Loaders().Unregister(AsciiLowerCase(AExtension));
+}
+
+TVelodraLoader* TVelodraLoader::GetLoaderByExtension(const std::string& AExtension) {
+    return TLoaderRegistry::Loaders().Find(AsciiLowerCase(AExtension));
+}
+
+std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromStream(std::istream& AStream,
+                                                                          const TVelodraLoadOptions& AOptions) {
+    // Without asset packages there is no definition to take from one: the stream is always read.
+    const std::string extension =
+        AOptions.FileInfo.Ext.empty() ? ExtractFileExt(AOptions.FileInfo.PathOrUID) : AOptions.FileInfo.Ext;
+    TVelodraLoader* loader = GetLoaderByExtension(extension);
+    if (loader == nullptr) {
+        throw EVelodraLoaderException(Format("model format not supported: %s - check if unit is included \"Velodra%s.Loader",
+                                             AOptions.FileInfo.PathOrUID, extension));
+    }
+    TVelodraLoadOptions options = AOptions;
+    options.FileInfo.Ext = extension;
+    return loader->LoadModelDefFromStream(AStream, options);
+}
+
+std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromStream(std::istream& AStream, void* APackage,
+                                                                          const std::string& AExtension,
+                                                                          const std::string& APath) {
+    TVelodraLoadOptions options = TVelodraLoadOptions::FromFile(APath);
+    options.Package = APackage;
+    options.FileInfo.Ext = AExtension;
+    return LoadUndefinedModelDefFromStream(AStream, options);
+}
+
+std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromFile(const TVelodraLoadOptions& AOptions) {
+    switch (AOptions.FileInfo.Kind) {
+    case TVelodraSourceKind::File: {
+        std::ifstream file = OpenFileForReading(AOptions.FileInfo.PathOrUID);
+        return LoadUndefinedModelDefFromStream(file, AOptions);
+    }
+    case TVelodraSourceKind::AssetPackage: {
+        std::istringstream empty;
+        return LoadUndefinedModelDefFromStream(empty, AOptions);
+    }
+    }
+    throw Exception("TVelodraLoader.LoadUndefinedModelDefFromFile : open format not supported");
+}
+
+std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromFile(void* APackage, const std::string& AFilename) {
+    TVelodraLoadOptions options = TVelodraLoadOptions::FromFile(AFilename);
+    options.Package = APackage;
+    return LoadUndefinedModelDefFromFile(options);
+}
+
+void TVelodraLoader::SetCurrentThreadLoader(TVelodraLoader* ALoader, const TVelodraLoadOptions& AOptions) {
+    CurrentThreadInfo.Loader = ALoader;
+    CurrentThreadInfo.Options = AOptions;
+}
+
+void TVelodraLoader::UnsetCurrentThreadLoader() { CurrentThreadInfo = TVelodraLoaderThreadInfo(); }
+
+const TVelodraLoaderThreadInfo& TVelodraLoader::GetCurrentLoaderThreadInfo() { return CurrentThreadInfo; }
+
+TCurrentLoaderScope::TCurrentLoaderScope(TVelodraLoader* ALoader, const TVelodraLoadOptions& AOptions)
+    : FPrevious(CurrentThreadInfo) {
+    TVelodraLoader::SetCurrentThreadLoader(ALoader, AOptions);
+}
+
+// A load nested in another (a model reading further files) gives the outer loader back.
+TCurrentLoaderScope::~TCurrentLoaderScope() { CurrentThreadInfo = std::move(FPrevious); }
 
 void TVelodraLoader::LoadDefFromData(TMeshDef* ADef, TVertexCache* ACache) {
     if (!ADef || !ACache || ACache->Vertices.empty()) return;

@@ -38,6 +38,12 @@ public:
     explicit EFOpenError(const std::string& message) : Exception(message) {}
 };
 
+// A file that cannot be created or replaced.
+class EFCreateError : public Exception {
+public:
+    explicit EFCreateError(const std::string& message) : Exception(message) {}
+};
+
 // A list or map used wrongly: duplicate key, item not in the list.
 class EListError : public Exception {
 public:

@@ -1,6 +1,7 @@
 // TBitmap's file and stream operations: everything goes through the codec registry, whole files at a
 // time, so a decoder never sees a half-read stream and a failed encode never leaves a half-written file.
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/image/BitmapCodec.hpp"
@@ -17,8 +18,6 @@ namespace {
 
 // Larger files are refused before a decoder sees them.
 constexpr std::size_t kMaxImageFileBytes = std::size_t{1} << 30;
-
-std::string ErrnoText(int AError) { return std::error_code(AError, std::generic_category()).message(); }
 
 struct TFileCloser {
     void operator()(std::FILE* AFile) const { std::fclose(AFile); }

@@ -1,0 +1,108 @@
+// velodra-vdm as its users run it: commands, exit codes, messages.
+#include "VdmTool.hpp"
+
+#include "formats/vdm/VdmFile.hpp"
+#include "platform/TestSupport.hpp"
+#include "platform/json/JsonText.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace velodra::vdmtool {
+namespace {
+
+struct TRun {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunTool(std::vector<std::string> AArgs) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = Main(AArgs, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string WriteModelFile(const test::TTempFolder& AFolder, const std::string& AName, std::uint32_t AFormat,
+                           std::uint8_t AOptions, const std::string& AJson) {
+    TVDMHeader header;
+    header.Format = AFormat;
+    header.Options = AOptions;
+    std::string payload;
+    AppendVDMPayload(header, TJSONDocument::Parse(AJson).Root(), payload);
+    const std::string path = AFolder.File(AName);
+    std::ofstream file(path, std::ios::binary);
+    header.Write(file);
+    file << payload;
+    return path;
+}
+
+TEST(VdmTool, WrongUsageExitsWithTwoAndShowsTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"info"},
+        {"dump", "a.vdm", "b.vdm"},
+        {"convert", "in.vdm"},
+        {"convert", "in.vdm", "out.vdm", "--zip=medium"},
+        {"convert", "in.vdm", "out.vdm", "--json", "--bson"},
+        {"demo-model", "--json"},
+    };
+    for (const auto& args : cases) {
+        const TRun run = RunTool(args);
+        EXPECT_EQ(run.Code, UsageError) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(run.Err.find("usage: velodra-vdm COMMAND"), std::string::npos);
+        EXPECT_TRUE(run.Out.empty());
+    }
+    const TRun help = RunTool({"--help"});
+    EXPECT_EQ(help.Code, Success);
+    EXPECT_NE(help.Out.find("convert IN OUT"), std::string::npos);
+}
+
+TEST(VdmTool, ConvertGoesBetweenEveryVariantAndDumpShowsTheDocument) {
+    test::TTempFolder folder;
+    const std::string json = R"({"Type":"Velodra.DefTypes.TModelDef","Id":"Robot","Values":[1,2.5]})";
+    std::string current = WriteModelFile(folder, "start.vdm", 1, 0x04, json);
+    const std::vector<std::vector<std::string>> steps = {
+        {"--bson"}, {"--bson", "--zip=best"}, {"--json", "--zip", "--compact"}, {"--zip=fastest"}, {"--json"}};
+    int n = 0;
+    for (const auto& options : steps) {
+        const std::string next = folder.File("step" + std::to_string(n++) + ".vdm");
+        std::vector<std::string> args = {"convert", current, next};
+        args.insert(args.end(), options.begin(), options.end());
+        const TRun run = RunTool(args);
+        ASSERT_EQ(run.Code, Success) << run.Err;
+        current = next;
+        const TRun dump = RunTool({"dump", current});
+        ASSERT_EQ(dump.Code, Success) << dump.Err;
+        EXPECT_EQ(ToJSONText(TJSONDocument::Parse(dump.Out).Root()), json) << options[0];
+    }
+    const TRun info = RunTool({"info", current});
+    EXPECT_EQ(info.Code, Success) << info.Err;
+    EXPECT_NE(info.Out.find("format:      1 (JSON)"), std::string::npos) << info.Out;
+    EXPECT_NE(info.Out.find("options:     0x4 (Beautified)"), std::string::npos) << info.Out;
+    EXPECT_NE(info.Out.find("model:       Robot"), std::string::npos) << info.Out;
+}
+
+TEST(VdmTool, UnreadableFilesExitWithOneNamingFileAndCause) {
+    test::TTempFolder folder;
+    const std::string bad = WriteModelFile(folder, "bad.vdm", 2, 0x04, "{}");
+    const TRun wrongFormat = RunTool({"info", bad});
+    EXPECT_EQ(wrongFormat.Code, Failure);
+    EXPECT_EQ(wrongFormat.Err, "velodra-vdm: " + bad + ": invalid VDM format set\n");
+
+    const TRun missing = RunTool({"dump", folder.File("missing.vdm")});
+    EXPECT_EQ(missing.Code, Failure);
+    EXPECT_NE(missing.Err.find("Cannot open file"), std::string::npos);
+
+    const std::string good = WriteModelFile(folder, "good.vdm", 1, 0x04, R"({"Id":"x"})");
+    const TRun unwritable = RunTool({"convert", good, folder.File("no/such/folder/out.vdm")});
+    EXPECT_EQ(unwritable.Code, Failure);
+    EXPECT_NE(unwritable.Err.find("Cannot create file"), std::string::npos);
+}
+
+} // namespace
+} // namespace velodra::vdmtool

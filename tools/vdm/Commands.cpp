@@ -1,0 +1,162 @@
+#include "ModelSummary.hpp"
+#include "UserModelBuilder.hpp"
+#include "VdmTool.hpp"
+
+#include "defs/ModelDef.hpp"
+#include "formats/vdm/VdmExporter.hpp"
+#include "formats/vdm/VdmFile.hpp"
+#include "formats/vdm/VdmLoader.hpp"
+#include "platform/core/Exceptions.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/json/JsonText.hpp"
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+
+namespace velodra::vdmtool {
+
+namespace {
+
+std::string FormatName(std::uint32_t AFormat) {
+    switch (AFormat) {
+    case 0: return "BSON";
+    case 1: return "JSON";
+    default: return "unknown";
+    }
+}
+
+std::string OptionNames(std::uint8_t AOptions) {
+    std::string names;
+    auto add = [&](std::uint8_t ABit, const char* AName) {
+        if ((AOptions & ABit) == 0) return;
+        if (!names.empty()) names += ", ";
+        names += AName;
+    };
+    add(VDMOption::Zipped, "Zipped");
+    add(VDMOption::Beautified, "Beautified");
+    add(VDMOption::FastestCompression, "Fastest");
+    add(VDMOption::BestCompression, "Best");
+    return names.empty() ? "none" : names;
+}
+
+std::string CompressionText(const TVDMHeader& AHeader) {
+    if (!AHeader.Zipped()) return "none";
+    switch (AHeader.CompressionLevel()) {
+    case 1: return "zlib, fastest (level 1)";
+    case 9: return "zlib, best (level 9)";
+    default: return "zlib, default level";
+    }
+}
+
+// The stored day count as a calendar date and time (it already is local time).
+std::string TimestampText(double ADays) {
+    if (!std::isfinite(ADays) || std::fabs(ADays) > 3e6) return Format("%s (not a date)", FloatToStr(ADays));
+    const auto seconds = static_cast<std::time_t>(std::llround((ADays - 25569.0) * 86400.0));
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+TVDMFileContent ReadFile(const std::string& AFile) {
+    std::ifstream stream = OpenFileForReading(AFile);
+    return ReadVDMFile(stream);
+}
+
+void PrintField(std::ostream& AOut, const char* AName, const std::string& AValue) {
+    AOut << AName << std::string(13 - std::string(AName).size(), ' ') << AValue << '\n';
+}
+
+void SaveDocument(const std::string& AOutput, TVDMHeader AHeader, const TJSONValue& ARoot) {
+    std::string payload;
+    AppendVDMPayload(AHeader, ARoot, payload);
+    WriteFileReplacing(AOutput, [&](std::ostream& AStream) {
+        AHeader.Write(AStream);
+        AStream.write(payload.data(), static_cast<std::streamsize>(payload.size()));
+    });
+}
+
+// Runs the model builder in the folder that holds its image.
+std::unique_ptr<TModelDef> BuildDemoModel(const std::string& AAssetsFolder) {
+    std::filesystem::path folder = AAssetsFolder;
+    if (folder.empty()) {
+        folder = std::filesystem::exists("brick-c.jpg") ? std::filesystem::current_path()
+                                                        : std::filesystem::path(VELODRA_DEMO_ASSETS_DIR);
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    try {
+        auto model = TUserModelBuilder::Build();
+        std::filesystem::current_path(previous);
+        return model;
+    } catch (...) {
+        std::filesystem::current_path(previous);
+        throw;
+    }
+}
+
+} // namespace
+
+std::uint8_t TOutputChoice::OptionsByte() const {
+    std::uint8_t options = Compression;
+    if (!Compact) options |= VDMOption::Beautified;
+    return options;
+}
+
+int RunInfo(const std::string& AFile, std::ostream& AOut) {
+    const TVDMFileContent content = ReadFile(AFile);
+    const TVDMHeader& header = content.Header;
+    PrintField(AOut, "file:", AFile);
+    PrintField(AOut, "magic:", "\"" + std::string(header.FileMagic.begin(), header.FileMagic.end()) + "\"" +
+                                   (header.FileMagic == TVDMHeader::Magic ? "" : " (not the usual magic)"));
+    PrintField(AOut, "version:", std::to_string(header.Version));
+    PrintField(AOut, "timestamp:", TimestampText(header.Timestamp));
+    PrintField(AOut, "format:", Format("%d (%s)", header.Format, FormatName(header.Format)));
+    PrintField(AOut, "options:", Format("0x%x (%s)", header.Options, OptionNames(header.Options)));
+    PrintField(AOut, "compression:", CompressionText(header));
+    PrintField(AOut, "payload:", Format("%d bytes stored, %d bytes of document",
+                                        static_cast<std::int64_t>(content.StoredPayloadBytes),
+                                        static_cast<std::int64_t>(content.PayloadBytes)));
+
+    const auto model = TVelodraLoaderVDM::ModelDefFromDocument(content.Document.Root(), TVelodraLoadOptions::FromFile(AFile));
+    const TModelSummary summary = SummarizeModel(*model);
+    PrintField(AOut, "model:", model->Id);
+    PrintField(AOut, "meshes:", std::to_string(summary.Meshes));
+    PrintField(AOut, "vertices:", std::to_string(summary.Vertices));
+    PrintField(AOut, "materials:", std::to_string(summary.Materials));
+    PrintField(AOut, "joints:", std::to_string(summary.Joints));
+    PrintField(AOut, "animations:", std::to_string(summary.Animations));
+    return Success;
+}
+
+int RunDump(const std::string& AFile, std::ostream& AOut) {
+    const TVDMFileContent content = ReadFile(AFile);
+    AOut << ToJSONText(content.Document.Root(), TJSONTextStyle::Indented) << '\n';
+    return Success;
+}
+
+int RunConvert(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice) {
+    const TVDMFileContent content = ReadFile(AInput);
+    TVDMHeader header = content.Header;
+    header.FileMagic = TVDMHeader::Magic;
+    header.Version = TVDMHeader::CurrentVersion;
+    header.Format = static_cast<std::uint32_t>(AChoice.Format.value_or(static_cast<TVDMFormat>(content.Header.Format)));
+    header.Options = AChoice.OptionsByte();
+    SaveDocument(AOutput, header, content.Document.Root());
+    return Success;
+}
+
+int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice) {
+    const auto model = BuildDemoModel(AChoice.AssetsFolder);
+    TVelodraVDMExporter exporter;
+    exporter.SetFormat(AChoice.Format.value_or(TVDMFormat::JSON));
+    exporter.SetOptions(AChoice.OptionsByte());
+    exporter.SaveToFile(*model, AOutput);
+    return Success;
+}
+
+} // namespace velodra::vdmtool

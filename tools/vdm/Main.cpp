@@ -1,0 +1,109 @@
+#include "VdmTool.hpp"
+
+#include "platform/core/Exceptions.hpp"
+
+#include <ostream>
+
+namespace velodra::vdmtool {
+
+void PrintUsage(std::ostream& AOut) {
+    AOut << "usage: velodra-vdm COMMAND ...\n"
+            "\n"
+            "Inspect and convert Velodra model package files (.vdm).\n"
+            "\n"
+            "commands:\n"
+            "  info FILE                 header fields, format, compression and the counts of meshes,\n"
+            "                            vertices, materials, joints and animations\n"
+            "  dump FILE                 the model document as indented JSON on standard output\n"
+            "  convert IN OUT [OPTIONS]  write the document of IN as OUT in another variant\n"
+            "  demo-model OUT [OPTIONS]  save the demonstration's model definition\n"
+            "\n"
+            "options of convert and demo-model:\n"
+            "  --json | --bson           payload format (convert keeps the input's, demo-model writes JSON)\n"
+            "  --zip[=fastest|best]      compress the payload with zlib (default level without a value)\n"
+            "  --compact                 JSON without indentation\n"
+            "  --assets DIR              demo-model only: the folder holding brick-c.jpg\n"
+            "\n"
+            "exit status: 0 success, 1 a file could not be read or written, 2 wrong usage\n";
+}
+
+namespace {
+
+class EUsage : public Exception {
+public:
+    explicit EUsage(const std::string& message) : Exception(message) {}
+};
+
+TOutputChoice ParseOutputOptions(const std::vector<std::string>& AArgs, std::size_t AFirst, bool AAllowAssets) {
+    TOutputChoice choice;
+    for (std::size_t i = AFirst; i < AArgs.size(); ++i) {
+        const std::string& arg = AArgs[i];
+        if (arg == "--json" || arg == "--bson") {
+            const TVDMFormat format = arg == "--json" ? TVDMFormat::JSON : TVDMFormat::BSON;
+            if (choice.Format && *choice.Format != format) throw EUsage("--json and --bson exclude each other");
+            choice.Format = format;
+        } else if (arg == "--zip") {
+            choice.Compression = VDMOption::Zipped;
+        } else if (arg == "--zip=fastest") {
+            choice.Compression = VDMOption::Zipped | VDMOption::FastestCompression;
+        } else if (arg == "--zip=best") {
+            choice.Compression = VDMOption::Zipped | VDMOption::BestCompression;
+        } else if (arg == "--compact") {
+            choice.Compact = true;
+        } else if (arg == "--assets" && AAllowAssets) {
+            if (i + 1 >= AArgs.size()) throw EUsage("--assets needs a folder");
+            choice.AssetsFolder = AArgs[++i];
+        } else {
+            throw EUsage("unknown option \"" + arg + "\"");
+        }
+    }
+    return choice;
+}
+
+void ExpectArguments(const std::vector<std::string>& AArgs, std::size_t ACount, const char* ACommand) {
+    if (AArgs.size() < ACount + 1 || (ACount >= 1 && AArgs[1].rfind("--", 0) == 0) ||
+        (ACount >= 2 && AArgs[2].rfind("--", 0) == 0)) {
+        throw EUsage(std::string(ACommand) + " needs " + (ACount == 1 ? "a file" : "an input and an output file"));
+    }
+}
+
+} // namespace
+
+int Main(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr) {
+    if (AArgs.empty() || AArgs[0] == "--help" || AArgs[0] == "-h" || AArgs[0] == "help") {
+        PrintUsage(AArgs.empty() ? AErr : AOut);
+        return AArgs.empty() ? UsageError : Success;
+    }
+    const std::string& command = AArgs[0];
+    std::string subject;
+    try {
+        if (command == "info" || command == "dump") {
+            ExpectArguments(AArgs, 1, command.c_str());
+            if (AArgs.size() > 2) throw EUsage(command + " takes one file");
+            subject = AArgs[1];
+            return command == "info" ? RunInfo(subject, AOut) : RunDump(subject, AOut);
+        }
+        if (command == "convert") {
+            ExpectArguments(AArgs, 2, "convert");
+            const TOutputChoice choice = ParseOutputOptions(AArgs, 3, false);
+            subject = AArgs[1];
+            return RunConvert(AArgs[1], AArgs[2], choice);
+        }
+        if (command == "demo-model") {
+            ExpectArguments(AArgs, 1, "demo-model");
+            const TOutputChoice choice = ParseOutputOptions(AArgs, 2, true);
+            subject = AArgs[1];
+            return RunDemoModel(AArgs[1], choice);
+        }
+        throw EUsage("unknown command \"" + command + "\"");
+    } catch (const EUsage& error) {
+        AErr << "velodra-vdm: " << error.Message() << "\n\n";
+        PrintUsage(AErr);
+        return UsageError;
+    } catch (const std::exception& error) {
+        AErr << "velodra-vdm: " << subject << ": " << error.what() << '\n';
+        return Failure;
+    }
+}
+
+} // namespace velodra::vdmtool

@@ -1,0 +1,39 @@
+#pragma once
+// The commands of velodra-vdm, the model package file inspector and converter.
+#include "formats/vdm/VdmHeader.hpp"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velodra::vdmtool {
+
+// Exit codes.
+constexpr int Success = 0;
+constexpr int Failure = 1; // a file could not be read, decoded or written
+constexpr int UsageError = 2;
+
+// How convert and demo-model write their output; unset fields keep the defaults of each command.
+struct TOutputChoice {
+    std::optional<TVDMFormat> Format;
+    // 0: not compressed; otherwise the option bits of the chosen compression.
+    std::uint8_t Compression = 0;
+    bool Compact = false;
+    std::string AssetsFolder;
+
+    std::uint8_t OptionsByte() const;
+};
+
+void PrintUsage(std::ostream& AOut);
+
+int RunInfo(const std::string& AFile, std::ostream& AOut);
+int RunDump(const std::string& AFile, std::ostream& AOut);
+int RunConvert(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice);
+int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice);
+
+// Parses the command line and runs the command; errors go to AErr.
+int Main(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr);
+
+} // namespace velodra::vdmtool
