@@ -7,6 +7,7 @@
 #include "formats/vdm/VdmLoader.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/gfx/VertexBuffer.hpp"
+#include "platform/json/JsonText.hpp"
 
 #include <benchmark/benchmark.h>
 #include <bson/bson.h>
@@ -122,32 +123,40 @@ std::unique_ptr<TModelDef> BuildLargeModel() {
     return model;
 }
 
-struct TFixture {
-    std::unique_ptr<TModelDef> Model = BuildLargeModel();
-    std::string Json;       // compact JSON payload
-    std::string Bson;       // BSON payload
-    std::string Zipped;     // zlib stream of Json
-    std::string JsonFile;   // whole files
-    std::string BsonFile;
-    std::string ZippedFile;
-
-    TFixture() {
-        JsonFile = Save(TVDMFormat::JSON, 0);
-        BsonFile = Save(TVDMFormat::BSON, 0);
-        ZippedFile = Save(TVDMFormat::JSON, VDMOption::Zipped);
-        Json = JsonFile.substr(TVDMHeader::Size);
-        Bson = BsonFile.substr(TVDMHeader::Size);
-        Zipped = ZippedFile.substr(TVDMHeader::Size);
+// The model and its files, each made on first use so that a filtered run pays only for its own.
+class TFixture {
+public:
+    const TModelDef& Model() {
+        if (!FModel) FModel = BuildLargeModel();
+        return *FModel;
     }
+    const std::string& JsonFile() { return Lazy(FJsonFile, TVDMFormat::JSON, 0); }
+    const std::string& BsonFile() { return Lazy(FBsonFile, TVDMFormat::BSON, 0); }
+    const std::string& ZippedFile() { return Lazy(FZippedFile, TVDMFormat::JSON, VDMOption::Zipped); }
+    // Payloads: compact JSON text, BSON bytes, the zlib stream of the JSON text.
+    std::string_view Json() { return std::string_view(JsonFile()).substr(TVDMHeader::Size); }
+    std::string_view Bson() { return std::string_view(BsonFile()).substr(TVDMHeader::Size); }
+    std::string_view Zipped() { return std::string_view(ZippedFile()).substr(TVDMHeader::Size); }
 
-    std::string Save(TVDMFormat AFormat, std::uint8_t AOptions) const {
+    std::string Save(TVDMFormat AFormat, std::uint8_t AOptions) {
         TVelodraVDMExporter exporter;
         exporter.SetFormat(AFormat);
         exporter.SetOptions(AOptions);
         std::ostringstream out;
-        exporter.SaveToStream(*Model, out);
+        exporter.SaveToStream(const_cast<TModelDef&>(Model()), out);
         return std::move(out).str();
     }
+
+private:
+    const std::string& Lazy(std::string& AFile, TVDMFormat AFormat, std::uint8_t AOptions) {
+        if (AFile.empty()) AFile = Save(AFormat, AOptions);
+        return AFile;
+    }
+
+    std::unique_ptr<TModelDef> FModel;
+    std::string FJsonFile;
+    std::string FBsonFile;
+    std::string FZippedFile;
 };
 
 TFixture& Fixture() {
@@ -155,44 +164,80 @@ TFixture& Fixture() {
     return fixture;
 }
 
-// ----- the engine -----
-
-void SaveModel(benchmark::State& AState, TVDMFormat AFormat, std::uint8_t AOptions, const std::string& ADocument) {
-    TFixture& fixture = Fixture();
-    for (auto _ : AState) benchmark::DoNotOptimize(fixture.Save(AFormat, AOptions));
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(ADocument.size()));
+std::int64_t Processed(benchmark::State& AState, std::string_view ADocument) {
+    return static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(ADocument.size());
 }
 
-void LoadModel(benchmark::State& AState, const std::string& AFile, const std::string& ADocument) {
+// ----- the engine -----
+
+void SaveModel(benchmark::State& AState, TVDMFormat AFormat, std::uint8_t AOptions, std::string_view ADocument) {
+    for (auto _ : AState) benchmark::DoNotOptimize(Fixture().Save(AFormat, AOptions));
+    AState.SetBytesProcessed(Processed(AState, ADocument));
+}
+
+void LoadModel(benchmark::State& AState, const std::string& AFile, std::string_view ADocument) {
     TVelodraLoaderVDM loader;
     for (auto _ : AState) {
         std::istringstream in(AFile);
         benchmark::DoNotOptimize(loader.LoadModelDefFromStream(in, TVelodraLoadOptions::FromFile("large.vdm")));
     }
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(ADocument.size()));
+    AState.SetBytesProcessed(Processed(AState, ADocument));
 }
 
-void BM_SaveJson(benchmark::State& s) { SaveModel(s, TVDMFormat::JSON, 0, Fixture().Json); }
-void BM_SaveBson(benchmark::State& s) { SaveModel(s, TVDMFormat::BSON, 0, Fixture().Bson); }
-void BM_SaveZippedJson(benchmark::State& s) { SaveModel(s, TVDMFormat::JSON, VDMOption::Zipped, Fixture().Json); }
-void BM_LoadJson(benchmark::State& s) { LoadModel(s, Fixture().JsonFile, Fixture().Json); }
-void BM_LoadBson(benchmark::State& s) { LoadModel(s, Fixture().BsonFile, Fixture().Bson); }
-void BM_LoadZippedJson(benchmark::State& s) { LoadModel(s, Fixture().ZippedFile, Fixture().Json); }
+void BM_SaveJson(benchmark::State& s) { SaveModel(s, TVDMFormat::JSON, 0, Fixture().Json()); }
+void BM_SaveBson(benchmark::State& s) { SaveModel(s, TVDMFormat::BSON, 0, Fixture().Bson()); }
+void BM_SaveZippedJson(benchmark::State& s) { SaveModel(s, TVDMFormat::JSON, VDMOption::Zipped, Fixture().Json()); }
+void BM_LoadJson(benchmark::State& s) { LoadModel(s, Fixture().JsonFile(), Fixture().Json()); }
+void BM_LoadBson(benchmark::State& s) { LoadModel(s, Fixture().BsonFile(), Fixture().Bson()); }
+void BM_LoadZippedJson(benchmark::State& s) { LoadModel(s, Fixture().ZippedFile(), Fixture().Json()); }
+
+// ----- the engine's layers: document tree, text, definitions -----
+
+void BM_Layer_ParseToTree(benchmark::State& AState) {
+    const std::string_view json = Fixture().Json();
+    for (auto _ : AState) benchmark::DoNotOptimize(TJSONDocument::Parse(json));
+    AState.SetBytesProcessed(Processed(AState, json));
+}
+
+void BM_Layer_TreeToDefinitions(benchmark::State& AState) {
+    const TJSONDocument document = TJSONDocument::Parse(Fixture().Json());
+    for (auto _ : AState) {
+        TModelDef model;
+        model.FromJSON(document.Root());
+        benchmark::DoNotOptimize(model.VertexCount());
+    }
+    AState.SetBytesProcessed(Processed(AState, Fixture().Json()));
+}
+
+void BM_Layer_DefinitionsToTree(benchmark::State& AState) {
+    for (auto _ : AState) {
+        TJSONDocument document;
+        benchmark::DoNotOptimize(Fixture().Model().ToJSON(document));
+    }
+    AState.SetBytesProcessed(Processed(AState, Fixture().Json()));
+}
+
+void BM_Layer_TreeToText(benchmark::State& AState) {
+    TJSONDocument document;
+    const TJSONValue root = Fixture().Model().ToJSON(document);
+    for (auto _ : AState) benchmark::DoNotOptimize(ToJSONText(root));
+    AState.SetBytesProcessed(Processed(AState, Fixture().Json()));
+}
 
 // ----- the floor -----
 
 void BM_Floor_RapidJsonParse(benchmark::State& AState) {
-    const std::string& json = Fixture().Json;
+    const std::string_view json = Fixture().Json();
     for (auto _ : AState) {
         rapidjson::Document document;
         document.Parse(json.data(), json.size());
         benchmark::DoNotOptimize(document.IsObject());
     }
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(json.size()));
+    AState.SetBytesProcessed(Processed(AState, json));
 }
 
 void BM_Floor_RapidJsonWrite(benchmark::State& AState) {
-    const std::string& json = Fixture().Json;
+    const std::string_view json = Fixture().Json();
     rapidjson::Document document;
     document.Parse(json.data(), json.size());
     for (auto _ : AState) {
@@ -201,7 +246,7 @@ void BM_Floor_RapidJsonWrite(benchmark::State& AState) {
         document.Accept(writer);
         benchmark::DoNotOptimize(buffer.GetSize());
     }
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(json.size()));
+    AState.SetBytesProcessed(Processed(AState, json));
 }
 
 double VisitBson(bson_iter_t& AIter) {
@@ -228,7 +273,7 @@ double VisitBson(bson_iter_t& AIter) {
 }
 
 void BM_Floor_LibbsonIterate(benchmark::State& AState) {
-    const std::string& bytes = Fixture().Bson;
+    const std::string_view bytes = Fixture().Bson();
     for (auto _ : AState) {
         bson_t view;
         bson_init_static(&view, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -236,12 +281,12 @@ void BM_Floor_LibbsonIterate(benchmark::State& AState) {
         bson_iter_init(&iter, &view);
         benchmark::DoNotOptimize(VisitBson(iter));
     }
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    AState.SetBytesProcessed(Processed(AState, bytes));
 }
 
 void BM_Floor_ZlibInflate(benchmark::State& AState) {
-    const std::string& zipped = Fixture().Zipped;
-    const std::string& json = Fixture().Json;
+    const std::string_view zipped = Fixture().Zipped();
+    const std::string_view json = Fixture().Json();
     std::string out(json.size(), '\0');
     for (auto _ : AState) {
         uLongf length = static_cast<uLongf>(out.size());
@@ -249,7 +294,7 @@ void BM_Floor_ZlibInflate(benchmark::State& AState) {
                    static_cast<uLong>(zipped.size()));
         benchmark::DoNotOptimize(length);
     }
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(json.size()));
+    AState.SetBytesProcessed(Processed(AState, json));
 }
 
 } // namespace
@@ -264,5 +309,9 @@ BENCHMARK(BM_Floor_LibbsonIterate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveZippedJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadZippedJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_DefinitionsToTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_TreeToText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_ParseToTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_TreeToDefinitions)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -104,5 +104,21 @@ TEST(VdmTool, UnreadableFilesExitWithOneNamingFileAndCause) {
     EXPECT_NE(unwritable.Err.find("Cannot create file"), std::string::npos);
 }
 
+TEST(VdmTool, DemoModelIsSavedAndCounted) {
+    test::TTempFolder folder;
+    const std::string path = folder.File("demo.vdm");
+    const TRun save = RunTool({"demo-model", path, "--bson", "--zip=best"});
+    ASSERT_EQ(save.Code, Success) << save.Err;
+    const TRun info = RunTool({"info", path});
+    ASSERT_EQ(info.Code, Success) << info.Err;
+    for (const char* line : {"format:      0 (BSON)", "options:     0x12 (Zipped, Best)", "compression: zlib, best (level 9)",
+                             "model:       CustomModel1", "meshes:      1", "vertices:    12", "materials:   1",
+                             "joints:      3", "animations:  1"}) {
+        EXPECT_NE(info.Out.find(line), std::string::npos) << line << "\n" << info.Out;
+    }
+    const TRun missingAssets = RunTool({"demo-model", folder.File("x.vdm"), "--assets", folder.File("nowhere")});
+    EXPECT_EQ(missingAssets.Code, Failure);
+}
+
 } // namespace
 } // namespace velodra::vdmtool

@@ -101,9 +101,9 @@ std::unique_ptr<TModelDef> BuildDemoModel(const std::string& AAssetsFolder) {
 
 } // namespace
 
-std::uint8_t TOutputChoice::OptionsByte() const {
+std::uint8_t TOutputChoice::OptionsByte(TVDMFormat AFormat) const {
     std::uint8_t options = Compression;
-    if (!Compact) options |= VDMOption::Beautified;
+    if (!Compact && AFormat == TVDMFormat::JSON) options |= VDMOption::Beautified;
     return options;
 }
 
@@ -144,8 +144,9 @@ int RunConvert(const std::string& AInput, const std::string& AOutput, const TOut
     TVDMHeader header = content.Header;
     header.FileMagic = TVDMHeader::Magic;
     header.Version = TVDMHeader::CurrentVersion;
-    header.Format = static_cast<std::uint32_t>(AChoice.Format.value_or(static_cast<TVDMFormat>(content.Header.Format)));
-    header.Options = AChoice.OptionsByte();
+    const TVDMFormat format = AChoice.Format.value_or(static_cast<TVDMFormat>(content.Header.Format));
+    header.Format = static_cast<std::uint32_t>(format);
+    header.Options = AChoice.OptionsByte(format);
     SaveDocument(AOutput, header, content.Document.Root());
     return Success;
 }
@@ -153,8 +154,9 @@ int RunConvert(const std::string& AInput, const std::string& AOutput, const TOut
 int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice) {
     const auto model = BuildDemoModel(AChoice.AssetsFolder);
     TVelodraVDMExporter exporter;
-    exporter.SetFormat(AChoice.Format.value_or(TVDMFormat::JSON));
-    exporter.SetOptions(AChoice.OptionsByte());
+    const TVDMFormat format = AChoice.Format.value_or(TVDMFormat::JSON);
+    exporter.SetFormat(format);
+    exporter.SetOptions(AChoice.OptionsByte(format));
     exporter.SaveToFile(*model, AOutput);
     return Success;
 }

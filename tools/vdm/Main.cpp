@@ -1,6 +1,7 @@
 #include "VdmTool.hpp"
 
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Log.hpp"
 
 #include <ostream>
 
@@ -23,6 +24,8 @@ void PrintUsage(std::ostream& AOut) {
             "  --zip[=fastest|best]      compress the payload with zlib (default level without a value)\n"
             "  --compact                 JSON without indentation\n"
             "  --assets DIR              demo-model only: the folder holding brick-c.jpg\n"
+            "\n"
+            "  --log                     (any command) show the engine's debug log on standard error\n"
             "\n"
             "exit status: 0 success, 1 a file could not be read or written, 2 wrong usage\n";
 }
@@ -69,7 +72,26 @@ void ExpectArguments(const std::vector<std::string>& AArgs, std::size_t ACount, 
 
 } // namespace
 
-int Main(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr) {
+int Run(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr);
+
+int Main(const std::vector<std::string>& AArguments, std::ostream& AOut, std::ostream& AErr) {
+    // The engine's debug log (skin checks and the like) is for developers: silent unless asked for.
+    std::vector<std::string> AArgs;
+    bool showLog = false;
+    for (const std::string& argument : AArguments) {
+        if (argument == "--log") {
+            showLog = true;
+        } else {
+            AArgs.push_back(argument);
+        }
+    }
+    const TLogSink previousSink = SetDebugLogSink(showLog ? TLogSink() : TLogSink([](const std::string&) {}));
+    const int code = Run(AArgs, AOut, AErr);
+    SetDebugLogSink(previousSink);
+    return code;
+}
+
+int Run(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr) {
     if (AArgs.empty() || AArgs[0] == "--help" || AArgs[0] == "-h" || AArgs[0] == "help") {
         PrintUsage(AArgs.empty() ? AErr : AOut);
         return AArgs.empty() ? UsageError : Success;

@@ -23,7 +23,8 @@ struct TOutputChoice {
     bool Compact = false;
     std::string AssetsFolder;
 
-    std::uint8_t OptionsByte() const;
+    // The header's options byte for that payload format (only JSON text is indented).
+    std::uint8_t OptionsByte(TVDMFormat AFormat) const;
 };
 
 void PrintUsage(std::ostream& AOut);
@@ -33,7 +34,8 @@ int RunDump(const std::string& AFile, std::ostream& AOut);
 int RunConvert(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice);
 int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice);
 
-// Parses the command line and runs the command; errors go to AErr.
-int Main(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr);
+// Parses the command line and runs the command; errors go to AErr. "--log" anywhere lets the
+// engine's debug log through to stderr.
+int Main(const std::vector<std::string>& AArguments, std::ostream& AOut, std::ostream& AErr);
 
 } // namespace velodra::vdmtool

@@ -46,12 +46,14 @@ void AppendMembers(bson_t* ATarget, const TJSONValue& AObject, std::uint32_t ADe
 }
 
 void AppendItems(bson_t* ATarget, const TJSONValue& AArray, std::uint32_t ADepth) {
-    char keyBuffer[16];
+    // Array keys are the decimal indices. libbson's own helper formats indices above 999 through
+    // snprintf, which would cost more than the rest of writing a large vertex array.
+    char key[16];
     std::uint32_t index = 0;
     for (const TJSONValue& item : AArray.Items()) {
-        const char* key = nullptr;
-        const std::size_t keyLength = bson_uint32_to_string(index++, &key, keyBuffer, sizeof(keyBuffer));
-        AppendValue(ATarget, key, static_cast<int>(keyLength), item, ADepth);
+        const auto result = std::to_chars(key, key + sizeof(key) - 1, index++);
+        *result.ptr = '\0';
+        AppendValue(ATarget, key, static_cast<int>(result.ptr - key), item, ADepth);
     }
 }
 
@@ -157,7 +159,10 @@ TJSONValue ReadElement(TJSONDocument& ADocument, bson_iter_t& AIter, std::uint32
 }
 
 TJSONValue ReadContainer(TJSONDocument& ADocument, bson_iter_t& AIter, bool AIsArray, std::uint32_t ADepth) {
-    TJSONValue container = AIsArray ? ADocument.NewArray() : ADocument.NewObject();
+    // Count first, so that large arrays are allocated once instead of growing.
+    std::uint32_t count = 0;
+    for (bson_iter_t counter = AIter; bson_iter_next(&counter);) ++count;
+    TJSONValue container = AIsArray ? ADocument.NewArray(count) : ADocument.NewObject(count);
     while (bson_iter_next(&AIter)) {
         TJSONValue value = ReadElement(ADocument, AIter, ADepth);
         if (AIsArray) {

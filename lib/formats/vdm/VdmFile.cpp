@@ -8,6 +8,7 @@
 #include "platform/json/JsonText.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace velodra {
 
@@ -27,7 +28,12 @@ void AppendVDMPayload(const TVDMHeader& AHeader, const TJSONValue& ARoot, std::s
         if (AHeader.Format == static_cast<std::uint32_t>(TVDMFormat::JSON)) {
             AppendJSONText(ARoot, AHeader.Beautified() ? TJSONTextStyle::Indented : TJSONTextStyle::Compact, target);
         } else if (AHeader.Format == static_cast<std::uint32_t>(TVDMFormat::BSON)) {
-            target += JSONToBSON(ARoot);
+            std::string bson = JSONToBSON(ARoot);
+            if (target.empty()) {
+                target = std::move(bson); // a large payload is not copied once more
+            } else {
+                target += bson;
+            }
         }
     } catch (...) {
         target.resize(start);

@@ -42,23 +42,23 @@ bool IsJsonNumberText(std::string_view AText) {
 }
 
 // Shortest round-trip text, always with a decimal point so that readers that tell integers from
-// floating values by the point read a floating value back.
+// floating values by the point read a floating value back: "2" -> "2.0", "1e+20" -> "1.0e+20".
+// The longest result (a float's "-1.17549435e-38", a double's 24 characters) fits ABuffer.
 template <typename TFloat>
-std::size_t FormatFloating(TFloat AValue, char (&ABuffer)[40]) {
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), AValue);
-    std::size_t length = static_cast<std::size_t>(result.ptr - digits);
-    const std::string_view text(digits, length);
-    if (text.find('.') != std::string_view::npos) {
-        std::memcpy(ABuffer, digits, length);
-        return length;
+std::size_t FormatFloating(TFloat AValue, char (&ABuffer)[32]) {
+    const auto result = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer) - 2, AValue);
+    const auto length = static_cast<std::size_t>(result.ptr - ABuffer);
+    std::size_t mantissaEnd = length;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (ABuffer[i] == '.') return length;
+        if (ABuffer[i] == 'e') {
+            mantissaEnd = i;
+            break;
+        }
     }
-    // "2" -> "2.0", "1e+20" -> "1.0e+20"
-    const std::size_t mantissaEnd = std::min(text.find('e'), length);
-    std::memcpy(ABuffer, digits, mantissaEnd);
+    std::memmove(ABuffer + mantissaEnd + 2, ABuffer + mantissaEnd, length - mantissaEnd);
     ABuffer[mantissaEnd] = '.';
     ABuffer[mantissaEnd + 1] = '0';
-    std::memcpy(ABuffer + mantissaEnd + 2, digits + mantissaEnd, length - mantissaEnd);
     return length + 2;
 }
 
@@ -213,14 +213,21 @@ TJSONValue TJSONDocument::NewNumber(std::uint64_t AValue) {
 
 TJSONValue TJSONDocument::NewNumber(double AValue) {
     if (!std::isfinite(AValue)) return NewNull();
-    char buffer[40];
+    char buffer[32];
     return MakeText(TJSONKind::Number, std::string_view(buffer, FormatFloating(AValue, buffer)));
 }
 
 TJSONValue TJSONDocument::NewNumber(float AValue) {
     if (!std::isfinite(AValue)) return NewNull();
-    char buffer[40];
-    return MakeText(TJSONKind::Number, std::string_view(buffer, FormatFloating(AValue, buffer)));
+    char buffer[32];
+    const std::size_t length = FormatFloating(AValue, buffer);
+    if (length > TJSONValue::InlineCapacity) return MakeText(TJSONKind::Number, std::string_view(buffer, length));
+    TJSONValue value;
+    value.FKind = TJSONKind::Number;
+    value.FIsInline = true;
+    value.FSize = static_cast<std::uint32_t>(length);
+    std::memcpy(value.FInline, buffer, length);
+    return value;
 }
 
 TJSONValue TJSONDocument::NewNumberText(std::string_view AText) {
@@ -241,7 +248,7 @@ void TJSONDocument::Add(TJSONValue& AObject, std::string_view AName, TJSONValue 
     ++AObject.FSize;
 }
 
-void TJSONDocument::Append(TJSONValue& AArray, TJSONValue AValue) {
+void TJSONDocument::AppendGrowing(TJSONValue& AArray, TJSONValue AValue) {
     if (!AArray.IsArray()) throw EJSONError(Format("cannot append an item to a JSON %s", AArray.KindName()));
     TJSONValue* items = static_cast<TJSONValue*>(const_cast<void*>(AArray.FHeap.Data));
     if (AArray.FSize == AArray.FHeap.Capacity) {

@@ -125,7 +125,14 @@ public:
 
     // Appends a member (no check for an existing name) or an item; the object or array may grow.
     void Add(TJSONValue& AObject, std::string_view AName, TJSONValue AValue);
-    void Append(TJSONValue& AArray, TJSONValue AValue);
+    void Append(TJSONValue& AArray, TJSONValue AValue) {
+        // Large arrays are appended to millions of times: the common case stays inline.
+        if (AArray.FKind == TJSONKind::Array && AArray.FSize < AArray.FHeap.Capacity) {
+            static_cast<TJSONValue*>(const_cast<void*>(AArray.FHeap.Data))[AArray.FSize++] = AValue;
+            return;
+        }
+        AppendGrowing(AArray, AValue);
+    }
 
     void AddString(TJSONValue& AObject, std::string_view AName, std::string_view AText) {
         Add(AObject, AName, NewString(AText));
@@ -143,6 +150,7 @@ public:
 private:
     friend class TJSONTreeBuilder;
 
+    void AppendGrowing(TJSONValue& AArray, TJSONValue AValue);
     void* Allocate(std::size_t ABytes, std::size_t AAlignment);
     TJSONValue MakeText(TJSONKind AKind, std::string_view AText);
     template <typename T>
