@@ -2,7 +2,21 @@
 // Velodra: the engine's whole public API.
 #include "context/BufferObject.hpp"
 #include "context/MeshBufferObject.hpp"
+#include "context/Context.hpp"
+#include "context/ContextGLESWindows.hpp"
+#include "context/FrameBufferObject.hpp"
+#include "context/ShaderProgram.hpp"
+#include "context/Texture.hpp"
+#include "context/TextureBitmap.hpp"
+#include "context/Timer.hpp"
 #include "defs/DefTypes.hpp"
+#include "formats/vdm/Exporter.hpp"
+#include "formats/vdm/Loader.hpp"
+#include "formats/vdm/VdmExporter.hpp"
+#include "formats/vdm/VdmLoader.hpp"
+#include "scene/Control.hpp"
+#include "scene/EulerAngles.hpp"
+#include "scene/Transform.hpp"
 
 namespace velodra {
 // "Velodra <major>.<minor>".

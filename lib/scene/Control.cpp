@@ -1,5 +1,6 @@
 #include "scene/Control.hpp"
 
+#include "context/Context.hpp"
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Guid.hpp"
@@ -53,6 +54,15 @@ void TVelodraControl::SetQualifiedName(const std::string& AValue) {
         if (parent->FControls.TryGetValue(FQualifiedName) == this) parent->RemoveControl(FQualifiedName);
     }
     FQualifiedName = AValue;
+}
+
+void TVelodraControl::Render() {
+    if (!Opaque() && ZWrite()) {
+        if (auto* context = dynamic_cast<TVelodraContext*>(GetContext())) {
+            context->SetContextStates({TContextState::csZTestOn, TContextState::csZWriteOff, TContextState::csAllFace});
+        }
+    }
+    TControl3D::Render();
 }
 
 void TVelodraControl::ParentChanged() {

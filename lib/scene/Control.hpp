@@ -116,6 +116,9 @@ public:
 protected:
     // Called after the parent changed (and by meshes after size and static changes); nothing here.
     virtual void DoParentChanged(TSceneObject* /*ANewParent*/) {}
+    // A translucent control that still writes depth is drawn with depth tests on, depth writes off
+    // and both faces, so that what lies behind its far side is not hidden by its near side.
+    void Render() override;
     // The viewport draws every control itself.
     void RenderChildren() override {}
     void ParentChanged() override;
