@@ -15,6 +15,23 @@ namespace velodra {
 
 namespace {
 
+// Reads every element of the array AName into a new definition made by AMake and appends it to
+// AList (created when missing); AAfterRead sees each definition once it was read.
+template <typename T, typename TMake, typename TAfterRead = void (*)(T&, const TJSONValue&)>
+void ReadDefListFromJSON(TModelDef* AModel, const TJSONValue& AValue, const char* AName,
+                         std::unique_ptr<TObjectList<T>>& AList, TMake AMake,
+                         TAfterRead AAfterRead = [](T&, const TJSONValue&) {}) {
+    const TJSONValue* array = FindJSONArray(AValue, AName);
+    if (!array) return;
+    if (!AList) AList = std::make_unique<TObjectList<T>>(true);
+    for (const TJSONValue& item : array->Items()) {
+        std::unique_ptr<T> definition = AMake();
+        definition->FromJSON(AModel, ExpectJSONObject(item, AName));
+        AAfterRead(*definition, item);
+        AList->Add(definition.release());
+    }
+}
+
 constexpr const char* TextureKindNames[] = {"Texture2D", "Texture3D", "CubeMap", "ImageTexture3D", "Array2D"};
 constexpr const char* WrapNames[] = {"Clamp", "ClampToEdge", "ClampToBorder", "Repeated", "MirroredRepeat"};
 constexpr const char* ShaderKindNames[] = {"VertexShader", "PixelShader", "GeometryShader", "TessEvalShader",
@@ -445,31 +462,14 @@ void TMaterialDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
     Tonemapping = ReadJSONEnum(AValue, "Tonemapping", TTonemapping::tmNone, 11);
     TonemappingExposure = ReadJSONFloat(AValue, "TonemappingExposure", 0.0f);
 
-    if (const TJSONValue* textures = FindJSONArray(AValue, "Textures")) {
-        if (!FTextures) FTextures = std::make_unique<TObjectList<TTextureDef>>(true);
-        for (const TJSONValue& item : textures->Items()) {
-            auto texture = std::make_unique<TTextureDef>(this, TColorChannelDef::Diffuse, nullptr, false);
-            texture->FromJSON(AModel, ExpectJSONObject(item, "Textures"));
-            FTextures->Add(texture.release());
-        }
-    }
-    if (const TJSONValue* shaders = FindJSONArray(AValue, "Shaders")) {
-        if (!FShaders) FShaders = std::make_unique<TObjectList<TShaderDef>>(true);
-        for (const TJSONValue& item : shaders->Items()) {
-            auto shader = std::make_unique<TShaderDef>();
-            shader->FromJSON(AModel, ExpectJSONObject(item, "Shaders"));
-            FShaders->Add(shader.release());
-        }
-    }
-    if (const TJSONValue* refs = FindJSONArray(AValue, "BehaviourRefs")) {
-        if (!FBehaviourRefs) FBehaviourRefs = std::make_unique<TObjectList<TBehaviourRefDef>>(true);
-        for (const TJSONValue& item : refs->Items()) {
-            auto ref = std::make_unique<TBehaviourRefDef>();
-            ref->FromJSON(AModel, ExpectJSONObject(item, "BehaviourRefs"));
-            if (!ref->Reference && AModel) AModel->AddPendingJSON(ref.get(), item);
-            FBehaviourRefs->Add(ref.release());
-        }
-    }
+    ReadDefListFromJSON(AModel, AValue, "Textures", FTextures,
+                        [this] { return std::make_unique<TTextureDef>(this, TColorChannelDef::Diffuse, nullptr, false); });
+    ReadDefListFromJSON(AModel, AValue, "Shaders", FShaders, [] { return std::make_unique<TShaderDef>(); });
+    ReadDefListFromJSON(AModel, AValue, "BehaviourRefs", FBehaviourRefs, [] { return std::make_unique<TBehaviourRefDef>(); },
+                        [AModel](TBehaviourRefDef& ARef, const TJSONValue& AItem) {
+                            // Behaviours read later in the document are looked up again at the end.
+                            if (!ARef.Reference && AModel) AModel->AddPendingJSON(&ARef, AItem);
+                        });
     ExtensionsFromJSON(AModel, AValue, *this);
     if (const TJSONValue* layers = FindJSONArray(AValue, "Materials")) {
         for (const TJSONValue& item : layers->Items()) {

@@ -10,9 +10,9 @@ namespace {
 using test::MatrixNear;
 using test::PointNear;
 
-TMatrix3D Rx(float ADegrees) { return TMatrix3D::CreateRotationX(DegToRad(ADegrees)); }
-TMatrix3D Ry(float ADegrees) { return TMatrix3D::CreateRotationY(DegToRad(ADegrees)); }
-TMatrix3D Rz(float ADegrees) { return TMatrix3D::CreateRotationZ(DegToRad(ADegrees)); }
+using test::Rx;
+using test::Ry;
+using test::Rz;
 
 TEST(Control3DLocalMatrix, SmallScaleAndPositionDeviationsAreIgnored) {
     struct Case {

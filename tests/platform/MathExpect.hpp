@@ -30,4 +30,9 @@ inline testing::AssertionResult MatrixNear(const TMatrix3D& AActual, const TMatr
     return testing::AssertionSuccess();
 }
 
+// Rotation matrices about one axis, in degrees.
+inline TMatrix3D Rx(float ADegrees) { return TMatrix3D::CreateRotationX(DegToRad(ADegrees)); }
+inline TMatrix3D Ry(float ADegrees) { return TMatrix3D::CreateRotationY(DegToRad(ADegrees)); }
+inline TMatrix3D Rz(float ADegrees) { return TMatrix3D::CreateRotationZ(DegToRad(ADegrees)); }
+
 } // namespace velodra::test

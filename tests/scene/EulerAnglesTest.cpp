@@ -14,9 +14,9 @@ namespace {
 using test::MatrixNear;
 using test::PointNear;
 
-TMatrix3D Rx(float ADegrees) { return TMatrix3D::CreateRotationX(DegToRad(ADegrees)); }
-TMatrix3D Ry(float ADegrees) { return TMatrix3D::CreateRotationY(DegToRad(ADegrees)); }
-TMatrix3D Rz(float ADegrees) { return TMatrix3D::CreateRotationZ(DegToRad(ADegrees)); }
+using test::Rx;
+using test::Ry;
+using test::Rz;
 
 std::string Text(const TPoint3D& P) {
     return "(" + std::to_string(P.X) + ", " + std::to_string(P.Y) + ", " + std::to_string(P.Z) + ")";

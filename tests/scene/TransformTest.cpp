@@ -18,9 +18,9 @@ using test::MessageOf;
 using test::PointNear;
 using test::TTestTransform;
 
-TMatrix3D Rx(float ADegrees) { return TMatrix3D::CreateRotationX(DegToRad(ADegrees)); }
-TMatrix3D Ry(float ADegrees) { return TMatrix3D::CreateRotationY(DegToRad(ADegrees)); }
-TMatrix3D Rz(float ADegrees) { return TMatrix3D::CreateRotationZ(DegToRad(ADegrees)); }
+using test::Rx;
+using test::Ry;
+using test::Rz;
 TMatrix3D S(float AX, float AY, float AZ) { return TMatrix3D::CreateScaling({AX, AY, AZ}); }
 TMatrix3D T(float AX, float AY, float AZ) { return TMatrix3D::CreateTranslation({AX, AY, AZ}); }
 

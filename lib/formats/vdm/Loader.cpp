@@ -32,18 +32,30 @@ std::unique_ptr<TModelDef> TVelodraLoader::LoadModelDefFromStream(std::istream& 
         Format("this loader reads no model definitions: %s", AOptions.FileInfo.PathOrUID));
 }
 
-std::unique_ptr<TModelDef> TVelodraLoader::LoadModelDefFromFile(const TVelodraLoadOptions& AOptions) {
+namespace {
+
+// Runs ARead on the options' source: the file at PathOrUID, or an empty stream for an asset
+// package (whose definition must come from the package). The stream is closed on every path.
+template <typename TRead>
+std::unique_ptr<TModelDef> ReadFromSource(const TVelodraLoadOptions& AOptions, const char* ACaller, TRead ARead) {
     switch (AOptions.FileInfo.Kind) {
     case TVelodraSourceKind::File: {
         std::ifstream file = OpenFileForReading(AOptions.FileInfo.PathOrUID);
-        return LoadModelDefFromStream(file, AOptions);
+        return ARead(file);
     }
     case TVelodraSourceKind::AssetPackage: {
         std::istringstream empty;
-        return LoadModelDefFromStream(empty, AOptions);
+        return ARead(empty);
     }
     }
-    throw Exception("TVelodraLoader.LoadModelDefFromFile : open format not supported");
+    throw Exception(Format("%s : open format not supported", ACaller));
+}
+
+} // namespace
+
+std::unique_ptr<TModelDef> TVelodraLoader::LoadModelDefFromFile(const TVelodraLoadOptions& AOptions) {
+    return ReadFromSource(AOptions, "TVelodraLoader.LoadModelDefFromFile",
+                          [&](std::istream& AStream) { return LoadModelDefFromStream(AStream, AOptions); });
 }
 
 void TVelodraLoader::RegisterLoader(const std::string& AExtension, std::unique_ptr<TVelodraLoader> ALoader) {
@@ -83,17 +95,8 @@ std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromStream(std::
 }
 
 std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromFile(const TVelodraLoadOptions& AOptions) {
-    switch (AOptions.FileInfo.Kind) {
-    case TVelodraSourceKind::File: {
-        std::ifstream file = OpenFileForReading(AOptions.FileInfo.PathOrUID);
-        return LoadUndefinedModelDefFromStream(file, AOptions);
-    }
-    case TVelodraSourceKind::AssetPackage: {
-        std::istringstream empty;
-        return LoadUndefinedModelDefFromStream(empty, AOptions);
-    }
-    }
-    throw Exception("TVelodraLoader.LoadUndefinedModelDefFromFile : open format not supported");
+    return ReadFromSource(AOptions, "TVelodraLoader.LoadUndefinedModelDefFromFile",
+                          [&](std::istream& AStream) { return LoadUndefinedModelDefFromStream(AStream, AOptions); });
 }
 
 std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromFile(void* APackage, const std::string& AFilename) {

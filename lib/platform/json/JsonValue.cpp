@@ -199,16 +199,22 @@ TJSONValue TJSONDocument::NewBool(bool AValue) {
     return value;
 }
 
+namespace {
+template <typename TInteger>
+std::string_view IntegerText(TInteger AValue, char (&ABuffer)[24]) {
+    const auto result = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer), AValue);
+    return std::string_view(ABuffer, static_cast<std::size_t>(result.ptr - ABuffer));
+}
+} // namespace
+
 TJSONValue TJSONDocument::NewNumber(std::int64_t AValue) {
     char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), AValue);
-    return MakeText(TJSONKind::Number, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    return MakeText(TJSONKind::Number, IntegerText(AValue, buffer));
 }
 
 TJSONValue TJSONDocument::NewNumber(std::uint64_t AValue) {
     char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), AValue);
-    return MakeText(TJSONKind::Number, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    return MakeText(TJSONKind::Number, IntegerText(AValue, buffer));
 }
 
 TJSONValue TJSONDocument::NewNumber(double AValue) {
