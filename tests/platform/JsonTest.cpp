@@ -106,6 +106,22 @@ TEST(Json, InvalidTextRaisesWithTheOffset) {
         "[\"\xC3\x28\"]",           // invalid UTF-8
         std::string("[1,\0 2]", 7), // raw NUL
         "[01]",
+        "[1.]",
+        "[-]",
+        "[1e+]",
+        "[tru]",
+        "{\"a\" 1}",
+        "{1:2}",
+        "[1 2]",
+        "[1,]",
+        "\"tab\tinside\"",
+        R"(["\x"])",
+        R"(["\u12G4"])",
+        R"(["\udc00"])",
+        R"(["\ud800\u0041"])",
+        "\"unterminated",
+        "[\"\xE0\x80\xAF\"]", // overlong
+        "[\"\xED\xA0\x80\"]", // encoded surrogate
         deep,
     };
     for (const std::string& text : cases) {
@@ -119,6 +135,26 @@ TEST(Json, InvalidTextRaisesWithTheOffset) {
     // As deep as allowed still parses.
     const std::string limit = std::string(TJSONDocument::MaxDepth, '[') + std::string(TJSONDocument::MaxDepth, ']');
     EXPECT_TRUE(TJSONDocument::Parse(limit).Root().IsArray());
+}
+
+TEST(Json, EscapesAreDecodedAndWhiteSpaceIsSkipped) {
+    struct Case {
+        const char* text;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {R"("a\"b\\c\/d")", "a\"b\\c/d"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
+        {R"("caf\u00e9")", "caf\xC3\xA9"},
+        {R"("\u20AC and \ud83d\ude00")", "\xE2\x82\xAC and \xF0\x9F\x98\x80"},
+        {"\"\xF0\x9F\x98\x80 raw\"", "\xF0\x9F\x98\x80 raw"},
+        {R"("a long string with an escape near its end\n")", "a long string with an escape near its end\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TJSONDocument::Parse(c.text).Root().Text(), c.decoded) << c.text;
+    }
+    const TJSONDocument spaced = TJSONDocument::Parse(" \r\n\t{ \"a\" :\n[ 1 , { } , [ ] , true,false , null ] }\n ");
+    EXPECT_EQ(ToJSONText(spaced.Root()), R"({"a":[1,{},[],true,false,null]})");
 }
 
 TEST(Json, StringsThatAreNotUtf8CannotBeWritten) {

@@ -4,6 +4,7 @@
 #include "platform/json/JsonValue.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/json/Utf8.hpp"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -24,6 +25,12 @@ public:
         return Push(Text(TJSONKind::Number, AText, ALength));
     }
     bool String(const char* AText, rapidjson::SizeType ALength, bool) {
+        // The reader checks the bytes of the text but lets a lone surrogate escape ("\udc00")
+        // through as an encoded surrogate, which is not UTF-8.
+        if (!IsValidUtf8(std::string_view(AText, ALength))) {
+            FBadEscape = true;
+            return false;
+        }
         return Push(Text(TJSONKind::String, AText, ALength));
     }
     bool Key(const char* AText, rapidjson::SizeType ALength, bool ACopy) { return String(AText, ALength, ACopy); }
@@ -56,6 +63,7 @@ public:
     }
 
     bool TooDeep() const { return FTooDeep; }
+    bool BadEscape() const { return FBadEscape; }
     TJSONValue Result() const { return FStack.empty() ? TJSONValue() : FStack.back(); }
 
 private:
@@ -85,6 +93,7 @@ private:
     std::vector<TJSONValue> FStack;
     std::uint32_t FDepth = 0;
     bool FTooDeep = false;
+    bool FBadEscape = false;
 };
 
 TJSONDocument TJSONDocument::Parse(std::string_view AText) {
@@ -108,6 +117,10 @@ TJSONDocument TJSONDocument::Parse(std::string_view AText) {
     if (builder.TooDeep()) {
         throw EJSONError(Format("invalid JSON at offset %d: nested deeper than %d levels",
                                 static_cast<std::int64_t>(result.Offset()), MaxDepth));
+    }
+    if (builder.BadEscape()) {
+        throw EJSONError(Format("invalid JSON at offset %d: a \\u escape holds a lone surrogate",
+                                static_cast<std::int64_t>(result.Offset())));
     }
     if (result.IsError()) {
         throw EJSONError(Format("invalid JSON at offset %d: %s", static_cast<std::int64_t>(result.Offset()),

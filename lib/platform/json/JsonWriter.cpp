@@ -3,6 +3,7 @@
 #include "platform/json/JsonText.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/json/Utf8.hpp"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
@@ -30,41 +31,6 @@ private:
     std::string& FOut;
     std::size_t FLength;
 };
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool IsValidUtf8(std::string_view AText) {
-    const auto* p = reinterpret_cast<const unsigned char*>(AText.data());
-    const auto* end = p + AText.size();
-    while (p < end) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        unsigned lower = 0x80, upper = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) lower = 0xA0;
-            if (c == 0xED) upper = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) lower = 0x90;
-            if (c == 0xF4) upper = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        if (p[1] < lower || p[1] > upper) return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        }
-        p += length;
-    }
-    return true;
-}
 
 template <typename TWriter>
 void WriteValue(TWriter& AWriter, const TJSONValue& AValue, std::uint32_t ADepth) {
