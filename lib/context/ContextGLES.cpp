@@ -314,19 +314,35 @@ void TVelodraContextOpenGLES::DoSetContextState(TContextState AState) {
 void TVelodraContextOpenGLES::DoSetContextStates(TContextStates S) {
     if (!IsContextAvailable()) return;
     using C = TContextState;
-    // Within each pair the "off" state wins.
-    glDepthMask(S.Contains(C::csZWriteOff) ? GL_FALSE : GL_TRUE);
-    if (S.Contains(C::csZTestOff)) {
-        glDisable(GL_DEPTH_TEST);
-    } else {
+    // Within each pair the "off" state wins. A pair the set does not mention is left as it is:
+    // turning it on would switch scissoring, stencil tests and blending on for every caller that
+    // only meant to set its depth and face states.
+    auto apply = [&S](C AOn, C AOff, const auto& ASet) {
+        if (S.Contains(AOff)) {
+            ASet(false);
+        } else if (S.Contains(AOn)) {
+            ASet(true);
+        }
+    };
+    auto toggle = [](GLenum ACapability) {
+        return [ACapability](bool AOn) { AOn ? glEnable(ACapability) : glDisable(ACapability); };
+    };
+    apply(C::csZWriteOn, C::csZWriteOff, [](bool AOn) { glDepthMask(AOn ? GL_TRUE : GL_FALSE); });
+    apply(C::csZTestOn, C::csZTestOff, [](bool AOn) {
+        if (!AOn) {
+            glDisable(GL_DEPTH_TEST);
+            return;
+        }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-    }
-    if (S.Contains(C::csAlphaBlendOff)) glDisable(GL_BLEND); else glEnable(GL_BLEND);
-    if (S.Contains(C::csStencilOff)) glDisable(GL_STENCIL_TEST); else glEnable(GL_STENCIL_TEST);
-    const GLboolean color = S.Contains(C::csColorWriteOff) ? GL_FALSE : GL_TRUE;
-    glColorMask(color, color, color, color);
-    if (S.Contains(C::csScissorOff)) glDisable(GL_SCISSOR_TEST); else glEnable(GL_SCISSOR_TEST);
+    });
+    apply(C::csAlphaBlendOn, C::csAlphaBlendOff, toggle(GL_BLEND));
+    apply(C::csStencilOn, C::csStencilOff, toggle(GL_STENCIL_TEST));
+    apply(C::csColorWriteOn, C::csColorWriteOff, [](bool AOn) {
+        const GLboolean color = AOn ? GL_TRUE : GL_FALSE;
+        glColorMask(color, color, color, color);
+    });
+    apply(C::csScissorOn, C::csScissorOff, toggle(GL_SCISSOR_TEST));
     if (S.Contains(C::csFrontFace))
         CullFaces(GL_BACK);
     else if (S.Contains(C::csBackFace))

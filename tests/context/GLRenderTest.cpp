@@ -8,16 +8,6 @@
 
 namespace velodra::test {
 
-namespace {
-
-struct TColorShaders {
-    TContextShader Vertex{TContextShaderKind::VertexShader, "test.vs", {GLSL(PassThroughVertexShader())}};
-    TContextShader Pixel{TContextShaderKind::PixelShader, "test.ps", {GLSL(VertexColorPixelShader())}};
-    TCustomMaterial Material{&Vertex, &Pixel};
-};
-
-} // namespace
-
 TEST_F(GLTest, ContextReportsACompatibilityProfileOfAtLeast43AndIsCreatedOnce) {
     EXPECT_TRUE(TVelodraContext::IsContextAvailable());
     EXPECT_EQ(TCustomContextWindows::ContextListCount(), 1);
@@ -33,7 +23,7 @@ TEST_F(GLTest, ContextReportsACompatibilityProfileOfAtLeast43AndIsCreatedOnce) {
 
 TEST_F(GLTest, ClearsAndDrawsAnUprightFrame) {
     TVelodraContext& context = MakeContext(64, 48);
-    TColorShaders shaders;
+    TTestMaterial shaders;
     TVertexBuffer vertices(PositionColor());
     TIndexBuffer indices(0, TIndexFormat::UInt16);
     AddQuad(vertices, indices, -1, 0, 1, 1, TAlphaColors::Red);   // upper half of clip space
@@ -148,7 +138,7 @@ TEST_F(GLTest, ADrawThatLeavesEarlyForgetsItsCacheAndInstances) {
 
 TEST_F(GLTest, BatchDrawIndexSizes) {
     TVelodraContext& context = MakeContext(8, 8);
-    TColorShaders shaders;
+    TTestMaterial shaders;
     TVertexBuffer vertices(PositionColor(), 3);
     const TPoint3D corners[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
     for (int i = 0; i < 3; ++i) {

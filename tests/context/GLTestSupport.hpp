@@ -36,6 +36,20 @@ class GLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TVelodraContext::IsContextAvailable()) << "no OpenGL context (EGL surfaceless on llvmpipe)";
+        ResetGLStates();
+    }
+
+    // The tests of a program share one OpenGL context: each starts from OpenGL's own defaults,
+    // whatever the test before it left.
+    static void ResetGLStates() {
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     void TearDown() override {
         Context.reset();
@@ -107,5 +121,16 @@ inline void AddQuad(TVertexBuffer& AVertices, TIndexBuffer& AIndices, float ALef
 }
 
 inline TVertexFormats PositionColor() { return TVertexFormats{TVertexFormat::Vertex, TVertexFormat::Color0}; }
+
+// A material of a program from AVertexText and APixelText (pass-through and vertex colour by default).
+struct TTestMaterial {
+    explicit TTestMaterial(const std::string& AVertexText = PassThroughVertexShader(),
+                           const std::string& APixelText = VertexColorPixelShader())
+        : Vertex(TContextShaderKind::VertexShader, "test.vs", {GLSL(AVertexText)}),
+          Pixel(TContextShaderKind::PixelShader, "test.ps", {GLSL(APixelText)}) {}
+    TContextShader Vertex;
+    TContextShader Pixel;
+    TCustomMaterial Material{&Vertex, &Pixel};
+};
 
 } // namespace velodra::test

@@ -59,6 +59,9 @@ TEST_F(VelodraControlRender, TranslucentControlsThatWriteDepthDrawBothFacesWitho
         if (c.ZWrite) {
             EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         }
+        // States the control does not mention stay as they were.
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     }
     context.EndScene();
 }
