@@ -60,16 +60,9 @@ std::optional<std::int64_t> JSONNumberAsInteger(const TJSONValue& AValue) {
     if (!JSONNumberIsFloating(AValue)) {
         if (const auto integer = AValue.NumberAsInt64()) return integer;
     }
-    // A floating text, or an integer written with an exponent: rounded when it fits.
-    std::optional<double> number = AValue.NumberAsDouble();
-    if (!number) {
-        std::string text(AValue.Text());
-        for (char& c : text) {
-            if (c == ',') c = '.';
-        }
-        TJSONDocument scratch;
-        number = scratch.NewNumberText(text).NumberAsDouble();
-    }
+    // A floating text, or an integer written with an exponent: rounded when it fits. (Number texts
+    // follow the JSON grammar, so a decimal comma cannot occur.)
+    const std::optional<double> number = AValue.NumberAsDouble();
     if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) return std::nullopt;
     return Round(*number);
 }

@@ -71,13 +71,10 @@ void PrintField(std::ostream& AOut, const char* AName, const std::string& AValue
     AOut << AName << std::string(13 - std::string(AName).size(), ' ') << AValue << '\n';
 }
 
-void SaveDocument(const std::string& AOutput, TVDMHeader AHeader, const TJSONValue& ARoot) {
+void SaveDocument(const std::string& AOutput, const TVDMHeader& AHeader, const TJSONValue& ARoot) {
     std::string payload;
     AppendVDMPayload(AHeader, ARoot, payload);
-    WriteFileReplacing(AOutput, [&](std::ostream& AStream) {
-        AHeader.Write(AStream);
-        AStream.write(payload.data(), static_cast<std::streamsize>(payload.size()));
-    });
+    WriteFileReplacing(AOutput, [&](std::ostream& AStream) { WriteVDMFile(AStream, AHeader, payload); });
 }
 
 // Runs the model builder in the folder that holds its image.

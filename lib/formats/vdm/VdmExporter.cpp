@@ -4,7 +4,6 @@
 #include "formats/vdm/LoaderRegistry.hpp"
 #include "formats/vdm/VdmFile.hpp"
 #include "platform/core/DateTime.hpp"
-#include "platform/core/Exceptions.hpp"
 #include "platform/core/Files.hpp"
 
 
@@ -40,9 +39,7 @@ void TVelodraVDMExporter::SaveToStream(TModelDef& AModel, std::ostream& AStream)
         const TJSONValue root = AModel.ToJSON(document);
         AppendVDMPayload(FHeader, root, FText);
     } // the document is freed before anything is written
-    FHeader.Write(AStream);
-    AStream.write(FText.data(), static_cast<std::streamsize>(FText.size()));
-    if (!AStream) throw Exception("failed to write the model data to its stream");
+    WriteVDMFile(AStream, FHeader, FText);
 }
 
 void TVelodraVDMExporter::SaveToFile(TModelDef& AModel, const std::string& AFilename) {

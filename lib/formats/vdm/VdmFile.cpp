@@ -42,6 +42,12 @@ void AppendVDMPayload(const TVDMHeader& AHeader, const TJSONValue& ARoot, std::s
     if (AHeader.Zipped() && IsKnownFormat(AHeader.Format)) AOut += DeflatePayload(plain, AHeader.CompressionLevel());
 }
 
+void WriteVDMFile(std::ostream& AStream, const TVDMHeader& AHeader, std::string_view APayload) {
+    AHeader.Write(AStream);
+    AStream.write(APayload.data(), static_cast<std::streamsize>(APayload.size()));
+    if (!AStream) throw Exception("failed to write the model data to its stream");
+}
+
 std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std::size_t AMaxBytes,
                            std::size_t* AStoredBytes) {
     std::string stored;

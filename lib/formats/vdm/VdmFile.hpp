@@ -29,6 +29,9 @@ constexpr std::size_t DefaultMaxVDMPayloadBytes = std::size_t{1} << 30;
 // empty payload.
 void AppendVDMPayload(const TVDMHeader& AHeader, const TJSONValue& ARoot, std::string& AOut);
 
+// Writes the header and an encoded payload behind it; raises when the stream fails.
+void WriteVDMFile(std::ostream& AStream, const TVDMHeader& AHeader, std::string_view APayload);
+
 // Reads the header and the payload behind it (everything up to the end of the stream).
 std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std::size_t AMaxBytes,
                            std::size_t* AStoredBytes = nullptr);
