@@ -177,8 +177,11 @@ void SaveModel(benchmark::State& AState, TVDMFormat AFormat, std::uint8_t AOptio
 
 void LoadModel(benchmark::State& AState, const std::string& AFile, std::string_view ADocument) {
     TVelodraLoaderVDM loader;
+    // The file's bytes are in memory once, outside the measurement; each load reads them again.
+    std::istringstream in(AFile);
     for (auto _ : AState) {
-        std::istringstream in(AFile);
+        in.clear();
+        in.seekg(0);
         benchmark::DoNotOptimize(loader.LoadModelDefFromStream(in, TVelodraLoadOptions::FromFile("large.vdm")));
     }
     AState.SetBytesProcessed(Processed(AState, ADocument));

@@ -2,6 +2,7 @@
 
 #include "platform/core/Format.hpp"
 #include "platform/core/Text.hpp"
+#include "platform/json/JsonNumberReader.hpp"
 #include "platform/json/JsonText.hpp"
 
 #include <array>
@@ -55,17 +56,7 @@ bool JSONNumberIsFloating(const TJSONValue& AValue) {
     return AValue.IsNumber() && text.find_first_of(".,") != std::string_view::npos;
 }
 
-std::optional<std::int64_t> JSONNumberAsInteger(const TJSONValue& AValue) {
-    if (!AValue.IsNumber()) return std::nullopt;
-    if (!JSONNumberIsFloating(AValue)) {
-        if (const auto integer = AValue.NumberAsInt64()) return integer;
-    }
-    // A floating text, or an integer written with an exponent: rounded when it fits. (Number texts
-    // follow the JSON grammar, so a decimal comma cannot occur.)
-    const std::optional<double> number = AValue.NumberAsDouble();
-    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) return std::nullopt;
-    return Round(*number);
-}
+std::optional<std::int64_t> JSONNumberAsInteger(const TJSONValue& AValue) { return AValue.NumberAsRoundedInt64(); }
 
 std::int64_t ReadJSONInteger(const TJSONValue& AObject, std::string_view AName, std::int64_t ADefault) {
     const TJSONValue* value = AObject.Find(AName);
@@ -185,7 +176,8 @@ TValue RecordFromJSON(const std::string& AType, const TJSONValue& AObject, const
         return TValue::FromAlphaColor(static_cast<TAlphaColor>(v[3] << 24 | v[0] << 16 | v[1] << 8 | v[2]));
     }
     std::array<float, 16> f{};
-    for (std::uint32_t i = 0; i < shape->Count; ++i) f[i] = items->Items()[i].NumberAsFloat().value_or(0.0f);
+    TJSONNumberReader reader(*items);
+    for (std::uint32_t i = 0; i < shape->Count; ++i) f[i] = reader.NextFloat().value_or(0.0f);
     if (AType == "TPointF") return TValue(TPointF(f[0], f[1]));
     if (AType == "TPoint3D") return TValue(TPoint3D(f[0], f[1], f[2]));
     if (AType == "TVector3D") return TValue(TVector3D(f[0], f[1], f[2], f[3]));

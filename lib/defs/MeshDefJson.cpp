@@ -10,6 +10,7 @@
 #include "defs/MeshDef.hpp"
 #include "defs/ModelDef.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/json/JsonNumberReader.hpp"
 
 #include <charconv>
 #include <cstring>
@@ -53,25 +54,21 @@ const std::uint8_t* ElementAt(const TVertexBuffer& AVertices, TVertexFormat AEle
            AVertices.ElementOffset(AElement);
 }
 
+// Vertex and index arrays are written packed: binary numbers, formatted only by the writer.
 TJSONValue VertexArrayToJSON(TJSONDocument& ADocument, const TVertexBuffer* AVertices, const TVertexArray& AArray) {
     if (!AVertices || !AVertices->HasElement(AArray.Element)) return ADocument.NewArray();
-    const std::int64_t count = AVertices->Length();
-    TJSONValue array = ADocument.NewArray(static_cast<std::uint32_t>(count * AArray.Components));
-    for (std::int64_t v = 0; v < count; ++v) {
-        const std::uint8_t* element = ElementAt(*AVertices, AArray.Element, v);
-        if (AArray.Packed) {
-            std::uint32_t packed;
-            std::memcpy(&packed, element, 4);
-            ADocument.Append(array, ADocument.NewNumber(packed));
-            continue;
-        }
-        for (int c = 0; c < AArray.Components; ++c) {
-            float value;
-            std::memcpy(&value, element + 4 * c, 4);
-            ADocument.Append(array, ADocument.NewNumber(value));
-        }
+    const auto count = static_cast<std::size_t>(AVertices->Length());
+    if (AArray.Packed) {
+        std::vector<std::uint32_t> colours(count);
+        for (std::size_t v = 0; v < count; ++v) std::memcpy(&colours[v], ElementAt(*AVertices, AArray.Element, v), 4);
+        return ADocument.NewNumberArray(std::span<const std::uint32_t>(colours));
     }
-    return array;
+    const auto components = static_cast<std::size_t>(AArray.Components);
+    std::vector<float> numbers(count * components);
+    for (std::size_t v = 0; v < count; ++v) {
+        std::memcpy(&numbers[v * components], ElementAt(*AVertices, AArray.Element, v), 4 * components);
+    }
+    return ADocument.NewNumberArray(std::span<const float>(numbers));
 }
 
 // What reading a "Vertices" array will do.
@@ -88,12 +85,6 @@ TVertexArrayUse CheckVertexArray(const TJSONValue& AVertices, const TVertexArray
         throw Exception(Format("invalid json data for \"%s\" - %d numbers expected for %d vertices, but %d found",
                                AArray.Name, expected, ACount, static_cast<std::int64_t>(array->Count())));
     }
-    for (const TJSONValue& item : array->Items()) {
-        if (!item.IsNumber()) {
-            throw Exception(Format("invalid json value in \"%s\" - number expected, but %s found", AArray.Name,
-                                   item.KindName()));
-        }
-    }
     if (AFormat.Contains(AArray.Element)) return TVertexArrayUse::Fill;
     // Packed colours of a slot kept as float colours are converted into them.
     if (AArray.Packed) {
@@ -103,17 +94,24 @@ TVertexArrayUse CheckVertexArray(const TJSONValue& AVertices, const TVertexArray
     throw Exception(Format("invalid json data for \"%s\" - the vertex format has no such element", AArray.Name));
 }
 
+// Fills one element of every vertex; an item that is not a number raises (a number without a value
+// of the element's type reads as 0).
 void FillVertexArray(TVertexBuffer& AVertices, const TJSONValue& AArray, const TVertexArray& AInfo,
                      TVertexArrayUse AUse) {
-    const auto items = AArray.Items();
-    std::size_t n = 0;
+    TJSONNumberReader reader(AArray);
+    auto checked = [&](auto AValue) {
+        if (!AValue && !reader.LastItem().IsNumber()) {
+            throw Exception(Format("invalid json value in \"%s\" - number expected, but %s found", AInfo.Name,
+                                   reader.LastItem().KindName()));
+        }
+        return AValue.value_or(0);
+    };
+    const int slot = static_cast<int>(AInfo.Element) - static_cast<int>(TVertexFormat::Color0);
     for (std::int64_t v = 0; v < AVertices.Length(); ++v) {
         if (AInfo.Packed) {
-            const std::int64_t value = JSONNumberAsInteger(items[n++]).value_or(0);
             // Only the low 32 bits carry a colour.
-            const auto packed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+            const auto packed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(checked(reader.NextRoundedInt64())));
             if (AUse == TVertexArrayUse::FillAsFloatColor) {
-                const int slot = static_cast<int>(AInfo.Element) - static_cast<int>(TVertexFormat::Color0);
                 AVertices.SetColorF(slot, v, TAlphaColorF::FromAlphaColor(packed));
             } else {
                 std::memcpy(ElementAt(AVertices, AInfo.Element, v), &packed, 4);
@@ -122,7 +120,7 @@ void FillVertexArray(TVertexBuffer& AVertices, const TJSONValue& AArray, const T
         }
         std::uint8_t* element = ElementAt(AVertices, AInfo.Element, v);
         for (int c = 0; c < AInfo.Components; ++c) {
-            const float value = items[n++].NumberAsFloat().value_or(0.0f);
+            const float value = checked(reader.NextFloat());
             std::memcpy(element + 4 * c, &value, 4);
         }
     }
@@ -208,22 +206,21 @@ void ReadMeshIndicesFromJSON(TCustomMeshDef& AMesh, const TJSONValue& AValue) {
                                static_cast<std::int64_t>(indices->Count())));
     }
     const std::int64_t limit = AMesh.IndexFormat == TIndexFormat::UInt16 ? 0xFFFF : 0xFFFFFFFFll;
-    std::vector<std::uint32_t> values(static_cast<std::size_t>(count));
-    std::size_t i = 0;
-    for (const TJSONValue& item : indices->Items()) {
-        const std::optional<std::int64_t> value = JSONNumberAsInteger(item);
-        if (!value || *value < 0 || *value > limit) {
-            throw Exception(Format("invalid json value in \"Indices\" at %d - an index of the mesh's %d-bit format "
-                                   "expected, but %s found",
-                                   static_cast<std::int64_t>(i), AMesh.IndexFormat == TIndexFormat::UInt16 ? 16 : 32,
-                                   item.IsNumber() ? std::string(item.Text()) : std::string(item.KindName())));
-        }
-        values[i++] = static_cast<std::uint32_t>(*value);
-    }
     AMesh.CreateIndexSource(AMesh.IndexFormat);
     TIndexBuffer& buffer = *AMesh.GetIndexSource();
     buffer.SetLength(count);
-    for (std::size_t k = 0; k < values.size(); ++k) buffer.SetIndex(static_cast<std::int64_t>(k), values[k]);
+    TJSONNumberReader reader(*indices);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::optional<std::int64_t> value = reader.NextRoundedInt64();
+        if (!value || *value < 0 || *value > limit) {
+            const TJSONValue item = reader.LastItem();
+            throw Exception(Format("invalid json value in \"Indices\" at %d - an index of the mesh's %d-bit format "
+                                   "expected, but %s found",
+                                   i, AMesh.IndexFormat == TIndexFormat::UInt16 ? 16 : 32,
+                                   item.IsNumber() ? std::string(item.Text()) : std::string(item.KindName())));
+        }
+        buffer.SetIndex(i, static_cast<std::uint32_t>(*value));
+    }
 }
 
 void ReadVertexIndexMap(TVertexIndexMap& AMap, const TJSONValue& AObject) {
@@ -240,8 +237,9 @@ void ReadVertexIndexMap(TVertexIndexMap& AMap, const TJSONValue& AObject) {
             throw Exception(Format("invalid json value in VertexIndexMap - array expected for \"%s\"", std::string(name)));
         }
         TVertexIndexMap::TIndices indices;
-        for (const TJSONValue& item : member.Value.Items()) {
-            const std::optional<std::int64_t> vertex = JSONNumberAsInteger(item);
+        TJSONNumberReader reader(member.Value);
+        while (!reader.AtEnd()) {
+            const std::optional<std::int64_t> vertex = reader.NextRoundedInt64();
             if (!vertex || *vertex < 0 || *vertex > 0xFFFFFFFFll) {
                 throw Exception(Format("invalid json value in VertexIndexMap entry \"%s\" - vertex number expected",
                                        std::string(name)));
@@ -324,18 +322,15 @@ TJSONValue TCustomMeshDef::ToJSON(TJSONDocument& ADocument) const {
     ADocument.AddNumber(object, "IndexFormat", static_cast<std::int64_t>(indices ? indices->Format() : IndexFormat));
     ADocument.AddNumber(object, "IndexCount", indices ? indices->Length() : std::int64_t{0});
     ADocument.AddString(object, "IndicesDataType", "Values");
-    TJSONValue indexArray = ADocument.NewArray(indices ? static_cast<std::uint32_t>(indices->Length()) : 0);
-    if (indices) {
-        for (std::int64_t i = 0; i < indices->Length(); ++i) {
-            ADocument.Append(indexArray, ADocument.NewNumber(indices->Index(i)));
-        }
-    }
-    ADocument.Add(object, "Indices", indexArray);
+    std::vector<std::uint32_t> indexValues(indices ? static_cast<std::size_t>(indices->Length()) : 0);
+    for (std::size_t i = 0; i < indexValues.size(); ++i) indexValues[i] = indices->Index(static_cast<std::int64_t>(i));
+    ADocument.Add(object, "Indices", ADocument.NewNumberArray(std::span<const std::uint32_t>(indexValues)));
     TJSONValue map = ADocument.NewObject(static_cast<std::uint32_t>(VertexIndexMap.Count()));
     for (const auto& [key, list] : VertexIndexMap) {
-        TJSONValue numbers = ADocument.NewArray(static_cast<std::uint32_t>(list.size()));
-        for (std::uint32_t vertex : list) ADocument.Append(numbers, ADocument.NewNumber(vertex));
-        ADocument.Add(map, std::to_string(key), numbers);
+        std::vector<std::uint32_t> vertices;
+        vertices.reserve(list.size());
+        for (std::uint32_t vertex : list) vertices.push_back(vertex);
+        ADocument.Add(map, std::to_string(key), ADocument.NewNumberArray(std::span<const std::uint32_t>(vertices)));
     }
     ADocument.Add(object, "VertexIndexMap", map);
     ADocument.AddNumber(object, "FaceOrientation", static_cast<std::int64_t>(FaceOrientation));

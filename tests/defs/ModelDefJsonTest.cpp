@@ -203,8 +203,8 @@ TEST(ModelDefJson, FloatColoursTravelBesideThePackedOnes) {
     TRichModel source;
     TJSONDocument doc;
     const TJSONValue object = source.Model->ToJSON(doc);
-    const TJSONValue* coloured = &object.Find("Children")->Items()[1];
-    const TJSONValue& vertices = *coloured->Find("Vertices");
+    const TJSONValue coloured = object.Find("Children")->Item(1);
+    const TJSONValue& vertices = *coloured.Find("Vertices");
     EXPECT_EQ(vertices.Find("Color0")->Count(), 3u);
     EXPECT_EQ(vertices.Find("Color1")->Count(), 0u) << "packed colours of a slot kept as floats are not written";
     EXPECT_EQ(vertices.Find("ColorF1")->Count(), 12u);

@@ -25,12 +25,12 @@ TEST(Json, ReadAndWriteKeepMemberOrderDuplicatesAndNumberText) {
 
     const TJSONValue& numbers = *root.Find("a");
     ASSERT_EQ(numbers.Count(), 4u);
-    EXPECT_EQ(numbers.Items()[0].Text(), "1e5");
-    EXPECT_EQ(numbers.Items()[0].NumberAsDouble(), 1e5);
-    EXPECT_FALSE(numbers.Items()[0].NumberAsInt64().has_value());
-    EXPECT_EQ(numbers.Items()[2].Text(), "12345678901234567890");
-    EXPECT_FALSE(numbers.Items()[2].NumberAsInt64().has_value()) << "out of range is not an int64";
-    EXPECT_EQ(numbers.Items()[3].NumberAsFloat(), 0.1f);
+    EXPECT_EQ(numbers.Item(0).Text(), "1e5");
+    EXPECT_EQ(numbers.Item(0).NumberAsDouble(), 1e5);
+    EXPECT_FALSE(numbers.Item(0).NumberAsInt64().has_value());
+    EXPECT_EQ(numbers.Item(2).Text(), "12345678901234567890");
+    EXPECT_FALSE(numbers.Item(2).NumberAsInt64().has_value()) << "out of range is not an int64";
+    EXPECT_EQ(numbers.Item(3).NumberAsFloat(), 0.1f);
 
     // Written back unchanged: numbers keep their text, the escaped string is escaped again.
     EXPECT_EQ(ToJSONText(root), text);
@@ -82,7 +82,7 @@ TEST(Json, BuiltTreesGrowAndRoundTrip) {
     ASSERT_EQ(parsed.Root().Count(), 41u);
     const TJSONValue& read = *parsed.Root().Find("Values");
     ASSERT_EQ(read.Count(), 1000u);
-    EXPECT_EQ(read.Items()[999].NumberAsInt64(), 999);
+    EXPECT_EQ(read.Item(999).NumberAsInt64(), 999);
     EXPECT_EQ(parsed.Root().Find("Name39")->Text(), std::string(39, 'x'));
     EXPECT_EQ(ToJSONText(parsed.Root()), ToJSONText(root));
 }

@@ -3,11 +3,16 @@
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 
+#include "platform/json/JsonNumberReader.hpp"
+
 #include <bson/bson.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace velodra {
 
@@ -49,11 +54,26 @@ void AppendItems(bson_t* ATarget, const TJSONValue& AArray, std::uint32_t ADepth
     // Array keys are the decimal indices. libbson's own helper formats indices above 999 through
     // snprintf, which would cost more than the rest of writing a large vertex array.
     char key[16];
-    std::uint32_t index = 0;
-    for (const TJSONValue& item : AArray.Items()) {
-        const auto result = std::to_chars(key, key + sizeof(key) - 1, index++);
+    auto keyOf = [&](std::uint32_t AIndex) {
+        const auto result = std::to_chars(key, key + sizeof(key) - 1, AIndex);
         *result.ptr = '\0';
-        AppendValue(ATarget, key, static_cast<int>(result.ptr - key), item, ADepth);
+        return static_cast<int>(result.ptr - key);
+    };
+    if (AArray.Storage() == TJSONArrayStorage::Values) {
+        std::uint32_t index = 0;
+        for (const TJSONValue& item : AArray.Items()) AppendValue(ATarget, key, keyOf(index++), item, ADepth);
+        return;
+    }
+    // Packed numbers go in as doubles without a value per item; what has no double (null, a text
+    // out of range) takes the general way.
+    TJSONNumberReader reader(AArray);
+    for (std::uint32_t index = 0; !reader.AtEnd(); ++index) {
+        const int keyLength = keyOf(index);
+        if (const std::optional<double> number = reader.NextDouble()) {
+            CheckAppended(bson_append_double(ATarget, key, keyLength, *number));
+        } else {
+            AppendValue(ATarget, key, keyLength, reader.LastItem(), ADepth);
+        }
     }
 }
 
@@ -120,19 +140,11 @@ void AppendValue(bson_t* ATarget, const char* AKey, int AKeyLength, const TJSONV
 
 [[noreturn]] void Corrupt(const char* AWhat) { throw Exception(Format("corrupt BSON data: %s", AWhat)); }
 
-TJSONValue ReadNumber(TJSONDocument& ADocument, double AValue) {
-    constexpr double ExactIntegerLimit = 9007199254740992.0; // 2^53
-    if (std::isfinite(AValue) && std::trunc(AValue) == AValue && std::fabs(AValue) <= ExactIntegerLimit) {
-        return ADocument.NewNumber(static_cast<std::int64_t>(AValue));
-    }
-    return ADocument.NewNumber(AValue);
-}
-
 TJSONValue ReadContainer(TJSONDocument& ADocument, bson_iter_t& AIter, bool AIsArray, std::uint32_t ADepth);
 
 TJSONValue ReadElement(TJSONDocument& ADocument, bson_iter_t& AIter, std::uint32_t ADepth) {
     switch (bson_iter_type(&AIter)) {
-    case BSON_TYPE_DOUBLE: return ReadNumber(ADocument, bson_iter_double(&AIter));
+    case BSON_TYPE_DOUBLE: return TJSONValue::FromBinaryDouble(bson_iter_double(&AIter));
     case BSON_TYPE_INT32: return ADocument.NewNumber(bson_iter_int32(&AIter));
     case BSON_TYPE_INT64: return ADocument.NewNumber(static_cast<std::int64_t>(bson_iter_int64(&AIter)));
     case BSON_TYPE_BOOL: return TJSONDocument::NewBool(bson_iter_bool(&AIter));
@@ -158,7 +170,29 @@ TJSONValue ReadElement(TJSONDocument& ADocument, bson_iter_t& AIter, std::uint32
     }
 }
 
+// An array of doubles and 32-bit integers only, read into a packed array of doubles (the integers
+// are exact in them); nothing for other arrays, and for damaged ones, which are read item by item.
+std::optional<TJSONValue> ReadNumberArray(TJSONDocument& ADocument, const bson_iter_t& AIter) {
+    std::vector<double> numbers;
+    bson_iter_t item = AIter;
+    while (bson_iter_next(&item)) {
+        const bson_type_t type = bson_iter_type(&item);
+        if (type == BSON_TYPE_DOUBLE) {
+            numbers.push_back(bson_iter_double(&item));
+        } else if (type == BSON_TYPE_INT32) {
+            numbers.push_back(bson_iter_int32(&item));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (numbers.empty() || item.err_off != 0) return std::nullopt;
+    return ADocument.NewNumberArray(std::span<const double>(numbers));
+}
+
 TJSONValue ReadContainer(TJSONDocument& ADocument, bson_iter_t& AIter, bool AIsArray, std::uint32_t ADepth) {
+    if (AIsArray) {
+        if (std::optional<TJSONValue> numbers = ReadNumberArray(ADocument, AIter)) return *numbers;
+    }
     // Count first, so that large arrays are allocated once instead of growing.
     std::uint32_t count = 0;
     for (bson_iter_t counter = AIter; bson_iter_next(&counter);) ++count;

@@ -18,6 +18,22 @@ bool IsKnownFormat(std::uint32_t AFormat) {
     return AFormat == static_cast<std::uint32_t>(TVDMFormat::BSON) || AFormat == static_cast<std::uint32_t>(TVDMFormat::JSON);
 }
 
+// Bytes from the read position to the end, when the stream can tell (0 when it cannot). The read
+// position is left where it was.
+std::size_t RemainingBytes(std::istream& AStream) {
+    const std::streampos here = AStream.tellg();
+    if (here == std::streampos(-1)) return 0;
+    AStream.seekg(0, std::ios::end);
+    const std::streampos end = AStream.tellg();
+    AStream.clear();
+    AStream.seekg(here);
+    if (!AStream || end == std::streampos(-1) || end < here) {
+        AStream.clear();
+        return 0;
+    }
+    return static_cast<std::size_t>(end - here);
+}
+
 } // namespace
 
 void AppendVDMPayload(const TVDMHeader& AHeader, const TJSONValue& ARoot, std::string& AOut) {
@@ -50,25 +66,35 @@ void WriteVDMFile(std::ostream& AStream, const TVDMHeader& AHeader, std::string_
 
 std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std::size_t AMaxBytes,
                            std::size_t* AStoredBytes) {
+    auto tooLarge = [&] {
+        return Exception(Format("model data is larger than the limit of %d bytes", static_cast<std::int64_t>(AMaxBytes)));
+    };
     std::string stored;
+    // A stream that knows its length (files, strings) is read in one go, straight into the result;
+    // what it holds beyond that, and streams that cannot tell, are read in chunks.
+    if (const std::size_t expected = RemainingBytes(AStream); expected > 0) {
+        if (expected > AMaxBytes) throw tooLarge();
+        stored.resize(expected);
+        AStream.read(stored.data(), static_cast<std::streamsize>(expected));
+        stored.resize(static_cast<std::size_t>(AStream.gcount()));
+    }
     char chunk[65536];
     while (AStream.read(chunk, sizeof(chunk)) || AStream.gcount() > 0) {
         const auto count = static_cast<std::size_t>(AStream.gcount());
-        if (stored.size() + count > AMaxBytes) {
-            throw Exception(Format("model data is larger than the limit of %d bytes", static_cast<std::int64_t>(AMaxBytes)));
-        }
+        if (stored.size() + count > AMaxBytes) throw tooLarge();
         stored.append(chunk, count);
     }
     if (AStream.bad()) throw Exception("failed to read the model data from its stream");
     if (AStoredBytes != nullptr) *AStoredBytes = stored.size();
-    return AHeader.Zipped() ? InflatePayload(stored, AMaxBytes) : stored;
+    if (AHeader.Zipped()) return InflatePayload(stored, AMaxBytes);
+    return stored;
 }
 
-TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string_view APayload) {
+TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload) {
     if (AHeader.Format == static_cast<std::uint32_t>(TVDMFormat::JSON)) {
         TJSONDocument document;
         try {
-            document = TJSONDocument::Parse(APayload);
+            document = TJSONDocument::ParseOwned(std::move(APayload));
         } catch (const EJSONError& error) {
             DebugLog(Format("model data: %s", error.Message()));
             throw Exception("failed to read json data");
@@ -84,9 +110,9 @@ TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes) {
     TVDMFileContent content;
     content.Header = TVDMHeader::Read(AStream);
     if (!IsKnownFormat(content.Header.Format)) throw Exception("invalid VDM format set");
-    const std::string payload = ReadVDMPayload(AStream, content.Header, AMaxBytes, &content.StoredPayloadBytes);
+    std::string payload = ReadVDMPayload(AStream, content.Header, AMaxBytes, &content.StoredPayloadBytes);
     content.PayloadBytes = payload.size();
-    content.Document = DecodeVDMPayload(content.Header, payload);
+    content.Document = DecodeVDMPayload(content.Header, std::move(payload));
     return content;
 }
 

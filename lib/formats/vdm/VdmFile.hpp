@@ -39,7 +39,7 @@ std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std
 // Parses a payload of the header's format: "failed to read json data" for text that is not JSON,
 // an invalid-cast error for JSON that is not an object, "failed to read bson data" for BSON that is
 // not a document, "invalid VDM format set" for another format.
-TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string_view APayload);
+TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload);
 
 // Header, payload and document of a whole file; the format is checked before the payload is read.
 TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes = DefaultMaxVDMPayloadBytes);

@@ -58,5 +58,8 @@ std::string FormatFloat(std::string_view APattern, double AValue); // patterns "
 
 // Rounding of the engine: to the nearest integer, ties to the even one.
 std::int64_t Round(double AValue);
+// A double as a float, rounded to nearest; values beyond float's range become infinities (the plain
+// conversion leaves them undefined).
+float NarrowToFloat(double AValue);
 
 } // namespace velodra

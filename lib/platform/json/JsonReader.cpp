@@ -10,18 +10,30 @@
 #include <rapidjson/reader.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace velodra {
 
-// Collects values on a stack; a finished array or object moves its items into the document.
+// Collects values on a stack; a finished array or object moves its items into the document. An
+// array whose items are all numbers never reaches the stack: parsing in place leaves number texts
+// where they are, so the array keeps the validated text between its brackets instead.
 class TJSONTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TJSONTreeBuilder> {
 public:
     explicit TJSONTreeBuilder(TJSONDocument& ADocument) : FDocument(ADocument) {}
 
-    bool Null() { return Push(TJSONValue()); }
-    bool Bool(bool AValue) { return Push(TJSONDocument::NewBool(AValue)); }
+    bool Null() { return PushValue(TJSONValue()); }
+    bool Bool(bool AValue) { return PushValue(TJSONDocument::NewBool(AValue)); }
     bool RawNumber(const char* AText, rapidjson::SizeType ALength, bool) {
+        if (!FFrames.empty()) {
+            TFrame& frame = FFrames.back();
+            if (frame.NumbersOnly) {
+                if (frame.Numbers == 0) frame.First = AText;
+                frame.End = AText + ALength;
+                ++frame.Numbers;
+                return true;
+            }
+        }
         return Push(Text(TJSONKind::Number, AText, ALength));
     }
     bool String(const char* AText, rapidjson::SizeType ALength, bool) {
@@ -31,13 +43,20 @@ public:
             FBadEscape = true;
             return false;
         }
+        return PushValue(Text(TJSONKind::String, AText, ALength));
+    }
+    bool Key(const char* AText, rapidjson::SizeType ALength, bool) {
+        if (!IsValidUtf8(std::string_view(AText, ALength))) {
+            FBadEscape = true;
+            return false;
+        }
         return Push(Text(TJSONKind::String, AText, ALength));
     }
-    bool Key(const char* AText, rapidjson::SizeType ALength, bool ACopy) { return String(AText, ALength, ACopy); }
-    bool StartObject() { return Enter(); }
-    bool StartArray() { return Enter(); }
+    bool StartObject() { return Enter(false); }
+    bool StartArray() { return Enter(true); }
 
     bool EndObject(rapidjson::SizeType AMemberCount) {
+        FFrames.pop_back();
         TJSONValue object = FDocument.NewObject(AMemberCount);
         const std::size_t first = FStack.size() - 2 * static_cast<std::size_t>(AMemberCount);
         auto* members = static_cast<TJSONMember*>(const_cast<void*>(object.FHeap.Data));
@@ -46,11 +65,24 @@ public:
         }
         object.FSize = AMemberCount;
         FStack.resize(first);
-        --FDepth;
         return Push(object);
     }
 
     bool EndArray(rapidjson::SizeType AItemCount) {
+        const TFrame frame = FFrames.back();
+        FFrames.pop_back();
+        if (frame.NumbersOnly && frame.Numbers > 0) {
+            const auto bytes = static_cast<std::size_t>(frame.End - frame.First);
+            if (bytes <= std::numeric_limits<std::uint32_t>::max()) {
+                TJSONValue array;
+                array.FKind = TJSONKind::Array;
+                array.FStorage = TJSONArrayStorage::NumberText;
+                array.FSize = frame.Numbers;
+                array.FHeap = {frame.First, static_cast<std::uint32_t>(bytes)};
+                return Push(array);
+            }
+            PushNumbers(frame); // text too long to describe: values instead
+        }
         TJSONValue array = FDocument.NewArray(AItemCount);
         const std::size_t first = FStack.size() - AItemCount;
         if (AItemCount > 0) {
@@ -58,7 +90,6 @@ public:
         }
         array.FSize = AItemCount;
         FStack.resize(first);
-        --FDepth;
         return Push(array);
     }
 
@@ -67,50 +98,100 @@ public:
     TJSONValue Result() const { return FStack.empty() ? TJSONValue() : FStack.back(); }
 
 private:
+    // An open array or object. An array stays NumbersOnly until an item of another kind arrives;
+    // until then its numbers are only counted, First..End spanning their text.
+    struct TFrame {
+        const char* First;
+        const char* End;
+        std::uint32_t Numbers;
+        bool NumbersOnly;
+    };
+
     // Parsing in place leaves every text in the document's own copy of the input: short texts go
     // inline, longer ones are referenced where they are.
     TJSONValue Text(TJSONKind AKind, const char* AText, rapidjson::SizeType ALength) {
-        if (ALength <= TJSONValue::InlineCapacity) return FDocument.MakeText(AKind, std::string_view(AText, ALength));
-        TJSONValue value;
-        value.FKind = AKind;
-        value.FSize = ALength;
-        value.FHeap = {AText, 0};
-        return value;
+        if (ALength <= TJSONValue::InlineCapacity) return TJSONValue::InlineText(AKind, AText, ALength);
+        return TJSONValue::PointingTo(AKind, AText, ALength);
     }
     bool Push(TJSONValue AValue) {
         FStack.push_back(AValue);
         return true;
     }
-    bool Enter() {
-        if (++FDepth > TJSONDocument::MaxDepth) {
+    // An item other than a number ends an array's numbers-only run: the numbers so far become values.
+    void EndNumberRun() {
+        if (FFrames.empty() || !FFrames.back().NumbersOnly) return;
+        TFrame& frame = FFrames.back();
+        frame.NumbersOnly = false;
+        PushNumbers(frame);
+    }
+    // The numbers of a run as values, token by token through their validated text.
+    void PushNumbers(const TFrame& AFrame) {
+        auto separates = [](char c) { return c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+        const char* cursor = AFrame.First;
+        for (std::uint32_t i = 0; i < AFrame.Numbers; ++i) {
+            while (cursor < AFrame.End && separates(*cursor)) ++cursor;
+            const char* start = cursor;
+            while (cursor < AFrame.End && !separates(*cursor)) ++cursor;
+            FStack.push_back(Text(TJSONKind::Number, start, static_cast<rapidjson::SizeType>(cursor - start)));
+        }
+    }
+    bool PushValue(TJSONValue AValue) {
+        EndNumberRun();
+        return Push(AValue);
+    }
+    bool Enter(bool AIsArray) {
+        EndNumberRun();
+        if (FFrames.size() >= TJSONDocument::MaxDepth) {
             FTooDeep = true;
             return false;
         }
+        FFrames.push_back(TFrame{nullptr, nullptr, 0, AIsArray});
         return true;
     }
 
     TJSONDocument& FDocument;
     std::vector<TJSONValue> FStack;
-    std::uint32_t FDepth = 0;
+    std::vector<TFrame> FFrames;
     bool FTooDeep = false;
     bool FBadEscape = false;
 };
 
-TJSONDocument TJSONDocument::Parse(std::string_view AText) {
+namespace {
+
+void CheckNoNul(std::string_view AText) {
+    // The reader stops at a terminator, so the input itself must hold none.
     if (const std::size_t nul = AText.find('\0'); nul != std::string_view::npos) {
         throw EJSONError(Format("invalid JSON at offset %d: NUL character", static_cast<std::int64_t>(nul)));
     }
+}
+
+} // namespace
+
+TJSONDocument TJSONDocument::Parse(std::string_view AText) {
+    CheckNoNul(AText);
     TJSONDocument document;
     // Parse a copy in place: long strings and numbers then point into it instead of being copied
-    // once more. The copy is NUL-terminated because the reader stops at the terminator (so the
-    // input itself must hold none).
+    // once more.
     char* text = static_cast<char*>(document.Allocate(AText.size() + 1, 1));
     if (!AText.empty()) std::memcpy(text, AText.data(), AText.size());
     text[AText.size()] = '\0';
+    document.ParseInPlace(text);
+    return document;
+}
 
-    TJSONTreeBuilder builder(document);
+TJSONDocument TJSONDocument::ParseOwned(std::string AText) {
+    CheckNoNul(AText);
+    TJSONDocument document;
+    // Held on the heap: the tree points into the characters, which must not move with the document.
+    document.FOwnedText = std::make_unique<std::string>(std::move(AText));
+    document.ParseInPlace(document.FOwnedText->data());
+    return document;
+}
+
+void TJSONDocument::ParseInPlace(char* AText) {
+    TJSONTreeBuilder builder(*this);
     rapidjson::Reader reader;
-    rapidjson::InsituStringStream stream(text);
+    rapidjson::InsituStringStream stream(AText);
     constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                                rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
@@ -126,8 +207,7 @@ TJSONDocument TJSONDocument::Parse(std::string_view AText) {
         throw EJSONError(Format("invalid JSON at offset %d: %s", static_cast<std::int64_t>(result.Offset()),
                                 rapidjson::GetParseError_En(result.Code())));
     }
-    document.FRoot = builder.Result();
-    return document;
+    FRoot = builder.Result();
 }
 
 } // namespace velodra

@@ -1,6 +1,7 @@
 #include "platform/json/JsonValue.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/json/NumberText.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -41,26 +42,7 @@ bool IsJsonNumberText(std::string_view AText) {
     return i == n;
 }
 
-// Shortest round-trip text, always with a decimal point so that readers that tell integers from
-// floating values by the point read a floating value back: "2" -> "2.0", "1e+20" -> "1.0e+20".
-// The longest result (a float's "-1.17549435e-38", a double's 24 characters) fits ABuffer.
-template <typename TFloat>
-std::size_t FormatFloating(TFloat AValue, char (&ABuffer)[32]) {
-    const auto result = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer) - 2, AValue);
-    const auto length = static_cast<std::size_t>(result.ptr - ABuffer);
-    std::size_t mantissaEnd = length;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (ABuffer[i] == '.') return length;
-        if (ABuffer[i] == 'e') {
-            mantissaEnd = i;
-            break;
-        }
-    }
-    std::memmove(ABuffer + mantissaEnd + 2, ABuffer + mantissaEnd, length - mantissaEnd);
-    ABuffer[mantissaEnd] = '.';
-    ABuffer[mantissaEnd + 1] = '0';
-    return length + 2;
-}
+bool IsNumberSeparator(char AChar) { return AChar == ',' || AChar == ' ' || AChar == '\n' || AChar == '\r' || AChar == '\t'; }
 
 } // namespace
 
@@ -82,9 +64,103 @@ std::string_view TJSONValue::Text() const {
     return {Chars(), FSize};
 }
 
-std::span<const TJSONValue> TJSONValue::Items() const {
-    if (!IsArray()) return {};
-    return {static_cast<const TJSONValue*>(FHeap.Data), FSize};
+// ----- items -----
+
+TJSONItems::TJSONItems(const TJSONValue* AArray) : FArray(AArray), FCount(AArray ? AArray->FSize : 0) {}
+TJSONItems::iterator TJSONItems::begin() const { return iterator(FArray, 0); }
+TJSONItems::iterator TJSONItems::end() const { return iterator(nullptr, FCount); }
+
+TJSONItems::iterator::iterator(const TJSONValue* AArray, std::uint32_t AIndex) : FArray(AArray), FIndex(AIndex) {
+    if (FArray && FArray->FStorage == TJSONArrayStorage::NumberText && FIndex < FArray->FSize) {
+        FToken = static_cast<const char*>(FArray->FHeap.Data);
+        FTextEnd = FToken + FArray->FHeap.Capacity;
+        FindToken();
+    }
+}
+
+// The text was validated when it was read: numbers separated by commas and white space.
+void TJSONItems::iterator::FindToken() {
+    while (FToken < FTextEnd && IsNumberSeparator(*FToken)) ++FToken;
+    const char* end = FToken;
+    while (end < FTextEnd && !IsNumberSeparator(*end)) ++end;
+    FTokenLength = static_cast<std::uint32_t>(end - FToken);
+}
+
+TJSONItems::iterator& TJSONItems::iterator::operator++() {
+    ++FIndex;
+    if (FToken) {
+        FToken += FTokenLength;
+        if (FIndex < FArray->FSize) FindToken();
+    }
+    return *this;
+}
+
+TJSONValue TJSONItems::iterator::operator*() const {
+    const void* data = FArray->FHeap.Data;
+    switch (FArray->FStorage) {
+    case TJSONArrayStorage::Values: return static_cast<const TJSONValue*>(data)[FIndex];
+    case TJSONArrayStorage::NumberText: return TJSONValue::PointingTo(TJSONKind::Number, FToken, FTokenLength);
+    case TJSONArrayStorage::Float32: return TJSONValue::FromFloat(static_cast<const float*>(data)[FIndex]);
+    case TJSONArrayStorage::UInt32:
+        return TJSONValue::FromInteger(static_cast<std::uint64_t>(static_cast<const std::uint32_t*>(data)[FIndex]));
+    case TJSONArrayStorage::Float64: return TJSONValue::FromBinaryDouble(static_cast<const double*>(data)[FIndex]);
+    }
+    return {};
+}
+
+TJSONValue TJSONValue::Item(std::uint32_t AIndex) const {
+    if (!IsArray() || AIndex >= FSize) return {};
+    if (FStorage != TJSONArrayStorage::NumberText) return *TJSONItems::iterator(this, AIndex);
+    auto item = Items().begin();
+    for (std::uint32_t i = 0; i < AIndex; ++i) ++item;
+    return *item;
+}
+
+// ----- numbers -----
+
+TJSONValue TJSONValue::InlineText(TJSONKind AKind, const char* AText, std::size_t ALength) {
+    TJSONValue value;
+    value.FKind = AKind;
+    value.FIsInline = true;
+    value.FSize = static_cast<std::uint32_t>(ALength);
+    if (ALength > 0) std::memcpy(value.FInline, AText, ALength);
+    return value;
+}
+
+TJSONValue TJSONValue::PointingTo(TJSONKind AKind, const char* AText, std::uint32_t ALength) {
+    TJSONValue value;
+    value.FKind = AKind;
+    value.FSize = ALength;
+    value.FHeap = {AText, 0};
+    return value;
+}
+
+TJSONValue TJSONValue::FromFloat(float AValue) {
+    if (!std::isfinite(AValue)) return {};
+    TJSONNumberBuffer buffer;
+    return InlineText(TJSONKind::Number, buffer, FormatJSONFloat(AValue, buffer));
+}
+
+TJSONValue TJSONValue::FromDouble(double AValue) {
+    if (!std::isfinite(AValue)) return {};
+    TJSONNumberBuffer buffer;
+    return InlineText(TJSONKind::Number, buffer, FormatJSONDouble(AValue, buffer));
+}
+
+TJSONValue TJSONValue::FromBinaryDouble(double AValue) {
+    TJSONNumberBuffer buffer;
+    const std::size_t length = FormatJSONBinaryDouble(AValue, buffer);
+    return length == 0 ? TJSONValue() : InlineText(TJSONKind::Number, buffer, length);
+}
+
+TJSONValue TJSONValue::FromInteger(std::int64_t AValue) {
+    TJSONNumberBuffer buffer;
+    return InlineText(TJSONKind::Number, buffer, FormatJSONInteger(AValue, buffer));
+}
+
+TJSONValue TJSONValue::FromInteger(std::uint64_t AValue) {
+    TJSONNumberBuffer buffer;
+    return InlineText(TJSONKind::Number, buffer, FormatJSONInteger(AValue, buffer));
 }
 
 std::span<const TJSONMember> TJSONValue::Members() const {
@@ -115,7 +191,7 @@ std::optional<float> TJSONValue::NumberAsFloat() const {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
         // Beyond float's range: saturate like a double-to-float conversion would, never fail.
-        if (const auto wide = NumberAsDouble()) return static_cast<float>(*wide);
+        if (const auto wide = NumberAsDouble()) return NarrowToFloat(*wide);
         return std::nullopt;
     }
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
@@ -129,6 +205,16 @@ std::optional<std::int64_t> TJSONValue::NumberAsInt64() const {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<std::int64_t> TJSONValue::NumberAsRoundedInt64() const {
+    if (!IsNumber()) return std::nullopt;
+    if (Text().find_first_of(".eE") == std::string_view::npos) {
+        if (const auto integer = NumberAsInt64()) return integer;
+    }
+    const std::optional<double> number = NumberAsDouble();
+    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) return std::nullopt;
+    return Round(*number);
 }
 
 TJSONDocument::TJSONDocument()
@@ -147,18 +233,10 @@ TJSONValue TJSONDocument::MakeText(TJSONKind AKind, std::string_view AText) {
     if (AText.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw EJSONError(Format("JSON text value of %d bytes is too long", static_cast<std::int64_t>(AText.size())));
     }
-    TJSONValue value;
-    value.FKind = AKind;
-    value.FSize = static_cast<std::uint32_t>(AText.size());
-    if (AText.size() <= TJSONValue::InlineCapacity) {
-        value.FIsInline = true;
-        if (!AText.empty()) std::memcpy(value.FInline, AText.data(), AText.size());
-    } else {
-        char* chars = static_cast<char*>(Allocate(AText.size(), 1));
-        std::memcpy(chars, AText.data(), AText.size());
-        value.FHeap = {chars, 0};
-    }
-    return value;
+    if (AText.size() <= TJSONValue::InlineCapacity) return TJSONValue::InlineText(AKind, AText.data(), AText.size());
+    char* chars = static_cast<char*>(Allocate(AText.size(), 1));
+    std::memcpy(chars, AText.data(), AText.size());
+    return TJSONValue::PointingTo(AKind, chars, static_cast<std::uint32_t>(AText.size()));
 }
 
 template <typename T>
@@ -199,48 +277,53 @@ TJSONValue TJSONDocument::NewBool(bool AValue) {
     return value;
 }
 
-namespace {
-template <typename TInteger>
-std::string_view IntegerText(TInteger AValue, char (&ABuffer)[24]) {
-    const auto result = std::to_chars(ABuffer, ABuffer + sizeof(ABuffer), AValue);
-    return std::string_view(ABuffer, static_cast<std::size_t>(result.ptr - ABuffer));
-}
-} // namespace
-
-TJSONValue TJSONDocument::NewNumber(std::int64_t AValue) {
-    char buffer[24];
-    return MakeText(TJSONKind::Number, IntegerText(AValue, buffer));
-}
-
-TJSONValue TJSONDocument::NewNumber(std::uint64_t AValue) {
-    char buffer[24];
-    return MakeText(TJSONKind::Number, IntegerText(AValue, buffer));
-}
-
-TJSONValue TJSONDocument::NewNumber(double AValue) {
-    if (!std::isfinite(AValue)) return NewNull();
-    char buffer[32];
-    return MakeText(TJSONKind::Number, std::string_view(buffer, FormatFloating(AValue, buffer)));
-}
-
-TJSONValue TJSONDocument::NewNumber(float AValue) {
-    if (!std::isfinite(AValue)) return NewNull();
-    char buffer[32];
-    const std::size_t length = FormatFloating(AValue, buffer);
-    if (length > TJSONValue::InlineCapacity) return MakeText(TJSONKind::Number, std::string_view(buffer, length));
-    TJSONValue value;
-    value.FKind = TJSONKind::Number;
-    value.FIsInline = true;
-    value.FSize = static_cast<std::uint32_t>(length);
-    std::memcpy(value.FInline, buffer, length);
-    return value;
-}
+// Every number text made from binary fits inline: no document memory is needed.
+TJSONValue TJSONDocument::NewNumber(std::int64_t AValue) { return TJSONValue::FromInteger(AValue); }
+TJSONValue TJSONDocument::NewNumber(std::uint64_t AValue) { return TJSONValue::FromInteger(AValue); }
+TJSONValue TJSONDocument::NewNumber(double AValue) { return TJSONValue::FromDouble(AValue); }
+TJSONValue TJSONDocument::NewNumber(float AValue) { return TJSONValue::FromFloat(AValue); }
 
 TJSONValue TJSONDocument::NewNumberText(std::string_view AText) {
     if (!IsJsonNumberText(AText)) {
         throw EJSONError(Format("\"%s\" is not a JSON number", std::string(AText)));
     }
     return MakeText(TJSONKind::Number, AText);
+}
+
+template <typename T>
+TJSONValue TJSONDocument::PackedArray(std::span<const T> AValues, TJSONArrayStorage AStorage) {
+    if (AValues.empty()) return NewArray();
+    if (AValues.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw EJSONError("JSON array or object has too many elements");
+    }
+    T* numbers = static_cast<T*>(Allocate(AValues.size_bytes(), alignof(T)));
+    std::memcpy(numbers, AValues.data(), AValues.size_bytes());
+    TJSONValue value;
+    value.FKind = TJSONKind::Array;
+    value.FStorage = AStorage;
+    value.FSize = static_cast<std::uint32_t>(AValues.size());
+    value.FHeap = {numbers, value.FSize};
+    return value;
+}
+
+TJSONValue TJSONDocument::NewNumberArray(std::span<const float> AValues) {
+    return PackedArray(AValues, TJSONArrayStorage::Float32);
+}
+TJSONValue TJSONDocument::NewNumberArray(std::span<const std::uint32_t> AValues) {
+    return PackedArray(AValues, TJSONArrayStorage::UInt32);
+}
+TJSONValue TJSONDocument::NewNumberArray(std::span<const double> AValues) {
+    return PackedArray(AValues, TJSONArrayStorage::Float64);
+}
+
+// A packed array becomes one of values, so that it can take items of any kind.
+void TJSONDocument::Unpack(TJSONValue& AArray) {
+    const std::uint32_t capacity = std::max<std::uint32_t>(4, AArray.FSize);
+    auto* items = static_cast<TJSONValue*>(Allocate(sizeof(TJSONValue) * capacity, alignof(TJSONValue)));
+    std::uint32_t i = 0;
+    for (const TJSONValue& item : AArray.Items()) items[i++] = item;
+    AArray.FStorage = TJSONArrayStorage::Values;
+    AArray.FHeap = {items, capacity};
 }
 
 void TJSONDocument::Add(TJSONValue& AObject, std::string_view AName, TJSONValue AValue) {
@@ -256,6 +339,7 @@ void TJSONDocument::Add(TJSONValue& AObject, std::string_view AName, TJSONValue 
 
 void TJSONDocument::AppendGrowing(TJSONValue& AArray, TJSONValue AValue) {
     if (!AArray.IsArray()) throw EJSONError(Format("cannot append an item to a JSON %s", AArray.KindName()));
+    if (AArray.FStorage != TJSONArrayStorage::Values) Unpack(AArray);
     TJSONValue* items = static_cast<TJSONValue*>(const_cast<void*>(AArray.FHeap.Data));
     if (AArray.FSize == AArray.FHeap.Capacity) {
         items = Grow(items, AArray.FSize, AArray.FHeap.Capacity);

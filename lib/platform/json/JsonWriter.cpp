@@ -3,16 +3,22 @@
 #include "platform/json/JsonText.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/json/JsonNumberReader.hpp"
 #include "platform/json/Utf8.hpp"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 namespace velodra {
 
 namespace {
 
-// A RapidJSON output stream over a std::string that grows geometrically.
+// A RapidJSON output stream over a std::string that grows geometrically. The writers reserve room
+// before runs of characters (PutReserve below), which then go in unchecked.
 class TStringOutput {
 public:
     using Ch = char;
@@ -22,8 +28,20 @@ public:
     TStringOutput& operator=(const TStringOutput&) = delete;
 
     void Put(char AChar) {
-        if (FLength == FOut.size()) FOut.resize(std::max<std::size_t>(4096, FOut.size() * 2));
+        Reserve(1);
         FOut[FLength++] = AChar;
+    }
+    void PutUnchecked(char AChar) { FOut[FLength++] = AChar; }
+    void Append(std::string_view AText) {
+        Reserve(AText.size());
+        std::memcpy(FOut.data() + FLength, AText.data(), AText.size());
+        FLength += AText.size();
+    }
+    // Room for characters written in place: reserve, write at End(), then Advance.
+    char* End() { return FOut.data() + FLength; }
+    void Advance(std::size_t ACount) { FLength += ACount; }
+    void Reserve(std::size_t ACount) {
+        if (FOut.size() - FLength < ACount) FOut.resize(std::max<std::size_t>({4096, FOut.size() * 2, FLength + ACount}));
     }
     void Flush() {}
 
@@ -32,8 +50,49 @@ private:
     std::size_t FLength;
 };
 
+// Found by argument-dependent lookup from inside the writers, in place of their per-character
+// fallbacks.
+[[maybe_unused]] void PutReserve(TStringOutput& AStream, std::size_t ACount) { AStream.Reserve(ACount); }
+[[maybe_unused]] void PutUnsafe(TStringOutput& AStream, char AChar) { AStream.PutUnchecked(AChar); }
+
+// A packed array's numbers go straight to the writer, without a value per item.
+// Compact text: the numbers are formatted straight into the output, between the brackets the
+// writer puts.
+void WritePackedNumbers(TStringOutput& AOut, const TJSONValue& AArray) {
+    TJSONNumberReader reader(AArray);
+    for (bool first = true; !reader.AtEnd(); first = false) {
+        AOut.Reserve(JSONNumberTextRoom + 1);
+        if (!first) AOut.PutUnchecked(',');
+        char* at = AOut.End();
+        const std::string_view text = reader.NextText(at);
+        if (text.empty()) {
+            AOut.Append("null");
+        } else if (text.data() == at) {
+            AOut.Advance(text.size());
+        } else {
+            AOut.Append(text);
+        }
+    }
+}
+
 template <typename TWriter>
-void WriteValue(TWriter& AWriter, const TJSONValue& AValue, std::uint32_t ADepth) {
+bool WritePackedNumbers(TWriter& AWriter, const TJSONValue& AArray) {
+    TJSONNumberReader reader(AArray);
+    TJSONNumberBuffer buffer;
+    while (!reader.AtEnd()) {
+        const std::string_view text = reader.NextText(buffer);
+        if (!(text.empty() ? AWriter.Null() : AWriter.RawValue(text.data(), text.size(), rapidjson::kNumberType))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using TCompactWriter = rapidjson::Writer<TStringOutput>;
+using TIndentedWriter = rapidjson::PrettyWriter<TStringOutput>;
+
+template <typename TWriter>
+void WriteValue(TWriter& AWriter, TStringOutput& AOut, const TJSONValue& AValue, std::uint32_t ADepth) {
     if (ADepth > TJSONDocument::MaxDepth) {
         throw EJSONError(Format("JSON tree is nested deeper than %d levels", TJSONDocument::MaxDepth));
     }
@@ -55,8 +114,14 @@ void WriteValue(TWriter& AWriter, const TJSONValue& AValue, std::uint32_t ADepth
     }
     case TJSONKind::Array:
         AWriter.StartArray();
-        for (const TJSONValue& item : AValue.Items()) WriteValue(AWriter, item, ADepth + 1);
-        ok = AWriter.EndArray();
+        if (AValue.Storage() == TJSONArrayStorage::Values) {
+            for (const TJSONValue& item : AValue.Items()) WriteValue(AWriter, AOut, item, ADepth + 1);
+        } else if constexpr (std::is_same_v<TWriter, TCompactWriter>) {
+            WritePackedNumbers(AOut, AValue);
+        } else {
+            ok = WritePackedNumbers(AWriter, AValue);
+        }
+        ok = AWriter.EndArray() && ok;
         break;
     case TJSONKind::Object:
         AWriter.StartObject();
@@ -64,7 +129,7 @@ void WriteValue(TWriter& AWriter, const TJSONValue& AValue, std::uint32_t ADepth
             const std::string_view name = member.Name.Text();
             if (!IsValidUtf8(name)) throw EJSONError("JSON member name is not valid UTF-8 and cannot be written");
             AWriter.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-            WriteValue(AWriter, member.Value, ADepth + 1);
+            WriteValue(AWriter, AOut, member.Value, ADepth + 1);
         }
         ok = AWriter.EndObject();
         break;
@@ -72,9 +137,6 @@ void WriteValue(TWriter& AWriter, const TJSONValue& AValue, std::uint32_t ADepth
     if (!ok) throw EJSONError(Format("JSON %s value cannot be written", AValue.KindName()));
 }
 
-// Strings are checked above: the pretty writer cannot take the writer's validation flag.
-using TCompactWriter = rapidjson::Writer<TStringOutput>;
-using TIndentedWriter = rapidjson::PrettyWriter<TStringOutput>;
 
 } // namespace
 
@@ -85,10 +147,10 @@ void AppendJSONText(const TJSONValue& AValue, TJSONTextStyle AStyle, std::string
         if (AStyle == TJSONTextStyle::Indented) {
             TIndentedWriter writer(output);
             writer.SetIndent(' ', 2);
-            WriteValue(writer, AValue, 0);
+            WriteValue(writer, output, AValue, 0);
         } else {
             TCompactWriter writer(output);
-            WriteValue(writer, AValue, 0);
+            WriteValue(writer, output, AValue, 0);
         }
     } catch (...) {
         AOut.resize(start); // nothing half-written stays behind

@@ -1,0 +1,166 @@
+#include "platform/json/JsonNumberReader.hpp"
+
+#include "platform/core/Format.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace velodra {
+
+namespace {
+
+// Integers beyond this do not fit 64 bits once rounded.
+constexpr double IntegerLimit = 9.2e18;
+
+std::optional<std::int64_t> RoundedInteger(double AValue) {
+    if (!std::isfinite(AValue) || std::fabs(AValue) >= IntegerLimit) return std::nullopt;
+    return Round(AValue);
+}
+
+bool IsSeparator(char AChar) { return AChar == ',' || AChar == ' ' || AChar == '\n' || AChar == '\r' || AChar == '\t'; }
+
+} // namespace
+
+TJSONNumberReader::TJSONNumberReader(const TJSONValue& AArray) {
+    if (!AArray.IsArray()) return;
+    FArray = &AArray;
+    FData = AArray.FHeap.Data;
+    FStorage = AArray.FStorage;
+    FCount = AArray.FSize;
+    if (FStorage == TJSONArrayStorage::NumberText) {
+        FCursor = static_cast<const char*>(FData);
+        FTextEnd = FCursor + AArray.FHeap.Capacity;
+    }
+}
+
+const char* TJSONNumberReader::SkipToToken() {
+    while (FCursor < FTextEnd && IsSeparator(*FCursor)) ++FCursor;
+    FToken = FCursor;
+    return FCursor;
+}
+
+TJSONValue TJSONNumberReader::NextTextValue() {
+    SkipToToken();
+    while (FCursor < FTextEnd && !IsSeparator(*FCursor)) ++FCursor;
+    return LastItem();
+}
+
+TJSONValue TJSONNumberReader::LastItem() const {
+    if (FIndex == 0) return {};
+    if (FStorage == TJSONArrayStorage::NumberText) {
+        return TJSONValue::PointingTo(TJSONKind::Number, FToken, static_cast<std::uint32_t>(FCursor - FToken));
+    }
+    return FArray->Item(FIndex - 1);
+}
+
+// Texts were validated as JSON numbers when they were read, and a JSON number is exactly what
+// from_chars reads: parsing where the text stands finds the number's end as well. What it cannot
+// take (out of range, or an integer read from a floating text) goes through a value.
+std::optional<float> TJSONNumberReader::NextFloat() {
+    if (FIndex >= FCount) return std::nullopt;
+    const std::uint32_t i = FIndex++;
+    switch (FStorage) {
+    case TJSONArrayStorage::Float32: {
+        const float value = static_cast<const float*>(FData)[i];
+        if (!std::isfinite(value)) return std::nullopt; // written as null
+        return value;
+    }
+    case TJSONArrayStorage::UInt32: return static_cast<float>(static_cast<const std::uint32_t*>(FData)[i]);
+    case TJSONArrayStorage::Float64: {
+        const double value = static_cast<const double*>(FData)[i];
+        if (!std::isfinite(value)) return std::nullopt;
+        return NarrowToFloat(value);
+    }
+    case TJSONArrayStorage::NumberText: {
+        const char* start = SkipToToken();
+        float value = 0;
+        const auto result = std::from_chars(start, FTextEnd, value);
+        if (result.ec == std::errc()) {
+            FCursor = result.ptr;
+            return value;
+        }
+        return NextTextValue().NumberAsFloat();
+    }
+    case TJSONArrayStorage::Values: break;
+    }
+    return static_cast<const TJSONValue*>(FData)[i].NumberAsFloat();
+}
+
+std::optional<double> TJSONNumberReader::NextDouble() {
+    if (FIndex >= FCount) return std::nullopt;
+    const std::uint32_t i = FIndex++;
+    switch (FStorage) {
+    case TJSONArrayStorage::Float32: {
+        const float value = static_cast<const float*>(FData)[i];
+        if (!std::isfinite(value)) return std::nullopt;
+        // A float's number is the one its text tells (0.1f reads as 0.1): small integers need no text.
+        if (std::trunc(value) == value && std::fabs(value) < 16777216.0f) return static_cast<double>(value);
+        return TJSONValue::FromFloat(value).NumberAsDouble();
+    }
+    case TJSONArrayStorage::UInt32: return static_cast<double>(static_cast<const std::uint32_t*>(FData)[i]);
+    case TJSONArrayStorage::Float64: {
+        const double value = static_cast<const double*>(FData)[i];
+        if (!std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+    case TJSONArrayStorage::NumberText: {
+        const char* start = SkipToToken();
+        double value = 0;
+        const auto result = std::from_chars(start, FTextEnd, value);
+        if (result.ec == std::errc()) {
+            FCursor = result.ptr;
+            return value;
+        }
+        return NextTextValue().NumberAsDouble();
+    }
+    case TJSONArrayStorage::Values: break;
+    }
+    return static_cast<const TJSONValue*>(FData)[i].NumberAsDouble();
+}
+
+std::optional<std::int64_t> TJSONNumberReader::NextRoundedInt64() {
+    if (FIndex >= FCount) return std::nullopt;
+    const std::uint32_t i = FIndex++;
+    switch (FStorage) {
+    case TJSONArrayStorage::Float32: return RoundedInteger(static_cast<const float*>(FData)[i]);
+    case TJSONArrayStorage::UInt32: return static_cast<const std::uint32_t*>(FData)[i];
+    case TJSONArrayStorage::Float64: return RoundedInteger(static_cast<const double*>(FData)[i]);
+    case TJSONArrayStorage::NumberText: {
+        const char* start = SkipToToken();
+        std::int64_t value = 0;
+        const auto result = std::from_chars(start, FTextEnd, value);
+        if (result.ec == std::errc() && (result.ptr == FTextEnd || IsSeparator(*result.ptr))) {
+            FCursor = result.ptr;
+            return value;
+        }
+        return NextTextValue().NumberAsRoundedInt64();
+    }
+    case TJSONArrayStorage::Values: break;
+    }
+    return static_cast<const TJSONValue*>(FData)[i].NumberAsRoundedInt64();
+}
+
+std::string_view TJSONNumberReader::NextText(char* AOut) {
+    if (FIndex >= FCount) return {};
+    const std::uint32_t i = FIndex++;
+    std::size_t length = 0;
+    switch (FStorage) {
+    case TJSONArrayStorage::Float32: {
+        const float value = static_cast<const float*>(FData)[i];
+        if (std::isfinite(value)) length = FormatJSONFloat(value, AOut);
+        break;
+    }
+    case TJSONArrayStorage::UInt32:
+        length = FormatJSONInteger(static_cast<std::uint64_t>(static_cast<const std::uint32_t*>(FData)[i]), AOut);
+        break;
+    case TJSONArrayStorage::Float64: length = FormatJSONBinaryDouble(static_cast<const double*>(FData)[i], AOut); break;
+    case TJSONArrayStorage::NumberText: return NextTextValue().Text();
+    case TJSONArrayStorage::Values: {
+        const TJSONValue& item = static_cast<const TJSONValue*>(FData)[i];
+        return item.IsNumber() ? item.Text() : std::string_view();
+    }
+    }
+    return std::string_view(AOut, length);
+}
+
+} // namespace velodra

@@ -1,0 +1,26 @@
+#pragma once
+// The JSON texts of binary numbers: integers in decimal, floating values as the shortest text that
+// reads back as the same value, always with a decimal point ("2.0", "1.0e+20") so that readers that
+// tell integers from floating values by the point read a floating value back.
+#include <cstddef>
+#include <cstdint>
+
+namespace velodra {
+
+// Room every function here needs at AOut; the floating texts take at most 24 characters.
+constexpr std::size_t JSONNumberTextRoom = 32;
+using TJSONNumberBuffer = char[JSONNumberTextRoom];
+
+// Each writes the text at AOut and gives its length. The value must be finite (JSON has no text for
+// NaN and infinities).
+std::size_t FormatJSONFloat(float AValue, char* AOut);
+std::size_t FormatJSONDouble(double AValue, char* AOut);
+std::size_t FormatJSONInteger(std::int64_t AValue, char* AOut);
+std::size_t FormatJSONInteger(std::uint64_t AValue, char* AOut);
+
+// A double handed over by a binary format, which does not tell integers from floating values:
+// integral values within +-2^53 as integers, others as FormatJSONDouble. Zero length for NaN and
+// infinities.
+std::size_t FormatJSONBinaryDouble(double AValue, char* AOut);
+
+} // namespace velodra
