@@ -170,8 +170,34 @@ std::int64_t Processed(benchmark::State& AState, std::string_view ADocument) {
 
 // ----- the engine -----
 
+// A stream that counts what it is given and keeps nothing: saving is measured up to handing the
+// file's bytes over, as the floor is measured up to its text in memory.
+class TCountingBuffer : public std::streambuf {
+public:
+    std::size_t Count = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize ACount) override {
+        Count += static_cast<std::size_t>(ACount);
+        return ACount;
+    }
+    int_type overflow(int_type AChar) override {
+        ++Count;
+        return traits_type::not_eof(AChar);
+    }
+};
+
 void SaveModel(benchmark::State& AState, TVDMFormat AFormat, std::uint8_t AOptions, std::string_view ADocument) {
-    for (auto _ : AState) benchmark::DoNotOptimize(Fixture().Save(AFormat, AOptions));
+    const TModelDef& model = Fixture().Model();
+    for (auto _ : AState) {
+        TVelodraVDMExporter exporter;
+        exporter.SetFormat(AFormat);
+        exporter.SetOptions(AOptions);
+        TCountingBuffer counter;
+        std::ostream out(&counter);
+        exporter.SaveToStream(const_cast<TModelDef&>(model), out);
+        benchmark::DoNotOptimize(counter.Count);
+    }
     AState.SetBytesProcessed(Processed(AState, ADocument));
 }
 

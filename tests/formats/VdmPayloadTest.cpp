@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -18,6 +20,17 @@ namespace velodra {
 namespace {
 
 using test::MessageOf;
+
+// Hands its bytes over without being able to tell its length or to seek, like a pipe.
+class TForwardOnlyBuffer : public std::streambuf {
+public:
+    explicit TForwardOnlyBuffer(std::string ABytes) : FBytes(std::move(ABytes)) {
+        setg(FBytes.data(), FBytes.data(), FBytes.data() + FBytes.size());
+    }
+
+private:
+    std::string FBytes;
+};
 
 std::string Bytes(std::initializer_list<int> AValues) {
     std::string out;
@@ -101,6 +114,40 @@ TEST(VdmBson, IntegerElementsAndNestingReadBack) {
         0x03, 'o', 0, 5, 0, 0, 0, 0,                          // "o": {}
         0});
     EXPECT_EQ(ToJSONText(BSONToJSON(bytes).Root()), R"({"i":-2,"l":4294967296,"o":{}})");
+}
+
+TEST(VdmBson, PackedArraysTravelLikeArraysOfValues) {
+    // Packed floats are written as the doubles their texts tell, exactly like single numbers.
+    const float numbers[] = {0.1f, 2.0f};
+    const float withNaN[] = {-0.5f, std::numeric_limits<float>::quiet_NaN()};
+    TJSONDocument packed;
+    TJSONDocument single;
+    TJSONValue packedRoot = packed.NewObject();
+    TJSONValue singleRoot = single.NewObject();
+    for (const auto& [name, floats] : {std::pair{"p", std::span<const float>(numbers)}, std::pair{"n", std::span<const float>(withNaN)}}) {
+        packed.Add(packedRoot, name, packed.NewNumberArray(floats));
+        TJSONValue items = single.NewArray();
+        for (float f : floats) single.Append(items, single.NewNumber(f));
+        single.Add(singleRoot, name, items);
+    }
+    const std::string bytes = JSONToBSON(packedRoot);
+    EXPECT_EQ(bytes, JSONToBSON(singleRoot));
+
+    // Arrays of doubles come back packed; one holding another type (null here) as values.
+    const TJSONDocument read = BSONToJSON(bytes);
+    EXPECT_EQ(read.Root().Find("p")->Storage(), TJSONArrayStorage::Float64);
+    EXPECT_EQ(read.Root().Find("n")->Storage(), TJSONArrayStorage::Values);
+    EXPECT_EQ(ToJSONText(read.Root()), R"({"p":[0.1,2],"n":[-0.5,null]})");
+    const std::string mixed = Bytes({
+        35, 0, 0, 0,
+        0x04, 'a', 0, 27, 0, 0, 0,                              // "a": array of 27 bytes
+        0x12, '0', 0, 5, 0, 0, 0, 0, 0, 0, 0,                   //   "0": int64 5
+        0x01, '1', 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F,             //   "1": 1.5
+        0,                                                      //   end of array
+        0});
+    const TJSONDocument values = BSONToJSON(mixed);
+    EXPECT_EQ(values.Root().Find("a")->Storage(), TJSONArrayStorage::Values);
+    EXPECT_EQ(ToJSONText(values.Root()), R"({"a":[5,1.5]})");
 }
 
 TEST(VdmBson, HostileDocumentsRaiseClearErrors) {
@@ -210,6 +257,9 @@ TEST(VdmFile, EveryVariantReadsTheSameDocument) {
             const TVDMFileContent content = ReadVDMFile(stream);
             EXPECT_EQ(ToJSONText(content.Document.Root()), expected) << format << " " << int(options);
             EXPECT_EQ(content.StoredPayloadBytes, payload.size());
+            TForwardOnlyBuffer pipe(FileBytes(format, options, payload));
+            std::istream forwardOnly(&pipe);
+            EXPECT_EQ(ToJSONText(ReadVDMFile(forwardOnly).Document.Root()), expected) << format << " " << int(options);
             if (format == 1 && options == 0x04) {
                 EXPECT_NE(payload.find("\n  \"Values\": ["), std::string::npos);
             }
@@ -236,9 +286,14 @@ TEST(VdmFile, HostileFilesRaiseTheirMessages) {
         std::istringstream stream(c.bytes);
         EXPECT_EQ(MessageOf([&] { ReadVDMFile(stream); }), c.message) << c.name;
     }
-    // A payload beyond the reader's limit is refused before it is decoded.
-    std::istringstream big(FileBytes(1, 0, "{\"Id\":\"" + std::string(5000, 'x') + "\"}"));
+    // A payload beyond the reader's limit is refused before it is decoded, whether the stream can
+    // tell its length or not.
+    const std::string bigFile = FileBytes(1, 0, "{\"Id\":\"" + std::string(5000, 'x') + "\"}");
+    std::istringstream big(bigFile);
     EXPECT_EQ(MessageOf([&] { ReadVDMFile(big, 4096); }), "model data is larger than the limit of 4096 bytes");
+    TForwardOnlyBuffer pipe(bigFile);
+    std::istream forwardOnly(&pipe);
+    EXPECT_EQ(MessageOf([&] { ReadVDMFile(forwardOnly, 4096); }), "model data is larger than the limit of 4096 bytes");
 }
 
 } // namespace

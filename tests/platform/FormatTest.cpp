@@ -135,6 +135,22 @@ TEST(Round, RejectsWhatHasNoIntegerValue) {
     EXPECT_THROW(Round(1e19), Exception);
 }
 
+TEST(NarrowToFloat, RoundsToNearestAndSaturatesBeyondFloats) {
+    constexpr float Largest = std::numeric_limits<float>::max();
+    constexpr float Infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        double Value;
+        float Expected;
+    } cases[] = {{0.1, 0.1f},
+                 {-2.5, -2.5f},
+                 {static_cast<double>(Largest) + 0x1p102, Largest}, // rounds down to the largest float
+                 {static_cast<double>(Largest) + 0x1p103, Infinity}, // half way: to even, which is infinity
+                 {-1e39, -Infinity},
+                 {1e300, Infinity}};
+    for (const auto& c : cases) EXPECT_EQ(NarrowToFloat(c.Value), c.Expected) << c.Value;
+    EXPECT_TRUE(std::isnan(NarrowToFloat(std::nan(""))));
+}
+
 TEST(FormatErrors, MismatchedPlaceholdersRaise) {
     EXPECT_THROW(Format("%s and %s", "one"), EFormatError);
     EXPECT_THROW(Format("%d"), EFormatError);

@@ -1,9 +1,13 @@
+#include "platform/json/JsonNumberReader.hpp"
 #include "platform/json/JsonText.hpp"
 #include "platform/json/JsonValue.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace velodra {
 namespace {
@@ -68,6 +72,8 @@ TEST(Json, WrittenFloatsKeepADecimalPointAndReadBackExactly) {
     // JSON has no text for these; null reads as an absent value.
     EXPECT_TRUE(document.NewNumber(std::numeric_limits<double>::quiet_NaN()).IsNull());
     EXPECT_TRUE(document.NewNumber(-std::numeric_limits<float>::infinity()).IsNull());
+    // An integral double whose fixed text and ".0" would pass 24 characters takes the scientific form.
+    EXPECT_EQ(document.NewNumber(-1234567890123456700000.0).Text(), "-1.2345678901234568e+21");
 }
 
 TEST(Json, BuiltTreesGrowAndRoundTrip) {
@@ -179,6 +185,112 @@ TEST(Json, AddingToTheWrongKindRaises) {
     EXPECT_THROW(document.Append(object, TJSONValue()), EJSONError);
     EXPECT_EQ(object.Find("x"), nullptr);
     EXPECT_TRUE(array.Items().empty());
+}
+
+
+std::vector<std::string> ItemTexts(const TJSONValue& AArray) {
+    std::vector<std::string> texts;
+    for (const TJSONValue& item : AArray.Items()) texts.emplace_back(item.IsNull() ? "null" : item.Text());
+    return texts;
+}
+
+TEST(Json, ArraysOfNumbersReadFromTextKeepTheirText) {
+    const TJSONDocument document =
+        TJSONDocument::Parse("{\"a\":[ 1, 2.5 ,\n-3e2 ],\"m\":[1,\"x\",2,[3]],\"n\":[[1,2],[3]],\"e\":[]}");
+    const TJSONValue& root = document.Root();
+    const TJSONValue& packed = *root.Find("a");
+    EXPECT_EQ(packed.Storage(), TJSONArrayStorage::NumberText);
+    ASSERT_EQ(packed.Count(), 3u);
+    EXPECT_EQ(ItemTexts(packed), (std::vector<std::string>{"1", "2.5", "-3e2"}));
+    EXPECT_EQ(packed.Item(2).Text(), "-3e2");
+    EXPECT_TRUE(packed.Item(3).IsNull()) << "out of range";
+
+    // Numbers before another kind of item become values like the rest.
+    const TJSONValue& mixed = *root.Find("m");
+    EXPECT_EQ(mixed.Storage(), TJSONArrayStorage::Values);
+    ASSERT_EQ(mixed.Count(), 4u);
+    EXPECT_EQ(mixed.Item(0).Text(), "1");
+    EXPECT_TRUE(mixed.Item(1).IsString());
+    EXPECT_EQ(mixed.Item(2).Text(), "2");
+    EXPECT_EQ(mixed.Item(3).Storage(), TJSONArrayStorage::NumberText);
+    EXPECT_EQ(root.Find("n")->Item(1).Storage(), TJSONArrayStorage::NumberText);
+    EXPECT_EQ(root.Find("e")->Count(), 0u);
+
+    EXPECT_EQ(ToJSONText(root), R"({"a":[1,2.5,-3e2],"m":[1,"x",2,[3]],"n":[[1,2],[3]],"e":[]})");
+    // Indented, a packed array reads like an array of values.
+    TJSONDocument built;
+    TJSONValue values = built.NewArray();
+    for (const char* text : {"1", "2.5", "-3e2"}) built.Append(values, built.NewNumberText(text));
+    EXPECT_EQ(ToJSONText(packed, TJSONTextStyle::Indented), ToJSONText(values, TJSONTextStyle::Indented));
+}
+
+TEST(Json, PackedArraysOfBinaryNumbers) {
+    TJSONDocument document;
+    const float floats[] = {2.0f, 0.1f, std::numeric_limits<float>::quiet_NaN(), -1.5e-7f};
+    const std::uint32_t integers[] = {0, 4294967295u};
+    const double doubles[] = {3.0, -0.0, 0.5, 9007199254740994.0, std::numeric_limits<double>::infinity()};
+    TJSONValue packedFloats = document.NewNumberArray(std::span<const float>(floats));
+    EXPECT_EQ(packedFloats.Storage(), TJSONArrayStorage::Float32);
+    EXPECT_EQ(ToJSONText(packedFloats), "[2.0,0.1,null,-1.5e-07]");
+    EXPECT_EQ(ToJSONText(document.NewNumberArray(std::span<const std::uint32_t>(integers))), "[0,4294967295]");
+    // Doubles as a binary format hands them over: integral ones (to 2^53) read as integers.
+    EXPECT_EQ(ToJSONText(document.NewNumberArray(std::span<const double>(doubles))), "[3,0,0.5,9007199254740994.0,null]");
+    EXPECT_EQ(document.NewNumberArray(std::span<const float>()).Storage(), TJSONArrayStorage::Values);
+
+    // Appending turns the array into values; nothing is lost.
+    document.Append(packedFloats, document.NewString("end"));
+    EXPECT_EQ(packedFloats.Storage(), TJSONArrayStorage::Values);
+    EXPECT_EQ(ToJSONText(packedFloats), R"([2.0,0.1,null,-1.5e-07,"end"])");
+}
+
+TEST(Json, NumberReaderReadsEveryStorageAlike) {
+    TJSONDocument document;
+    const float floats[] = {1.0f, 2.5f, -3.0f, 1000.0f};
+    const double doubles[] = {1.0, 2.5, -3.0, 1000.0};
+    TJSONValue values = document.NewArray();
+    for (double d : doubles) document.Append(values, document.NewNumber(d));
+    const TJSONDocument parsed = TJSONDocument::Parse("[1, 2.5,-3 ,1e3]");
+    const TJSONValue arrays[] = {parsed.Root(), document.NewNumberArray(std::span<const float>(floats)),
+                                 document.NewNumberArray(std::span<const double>(doubles)), values};
+    for (const TJSONValue& array : arrays) {
+        TJSONNumberReader floatReader(array), integerReader(array), doubleReader(array);
+        EXPECT_EQ(floatReader.Count(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(floatReader.NextFloat(), floats[i]) << static_cast<int>(array.Storage()) << " " << i;
+            EXPECT_EQ(doubleReader.NextDouble(), doubles[i]) << static_cast<int>(array.Storage()) << " " << i;
+        }
+        std::vector<std::int64_t> integers;
+        while (!integerReader.AtEnd()) integers.push_back(integerReader.NextRoundedInt64().value_or(-99));
+        EXPECT_EQ(integers, (std::vector<std::int64_t>{1, 2, -3, 1000})) << "2.5 rounds to even";
+        EXPECT_TRUE(floatReader.AtEnd());
+        EXPECT_FALSE(floatReader.NextFloat().has_value()) << "past the end";
+    }
+
+    // Beyond float's range saturates; what has no value of the type asked for reads as nothing,
+    // and the item tells what it was.
+    const TJSONDocument odd = TJSONDocument::Parse("[1e39,12345678901234567890,0.1]");
+    TJSONNumberReader reader(odd.Root());
+    EXPECT_EQ(reader.NextFloat(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(reader.LastItem().Text(), "1e39");
+    EXPECT_FALSE(reader.NextRoundedInt64().has_value()) << "beyond 64 bits";
+    EXPECT_EQ(reader.LastItem().Text(), "12345678901234567890");
+    EXPECT_EQ(reader.NextDouble(), 0.1);
+    // A float reads as the number its text tells.
+    const float tenth[] = {0.1f};
+    EXPECT_EQ(TJSONNumberReader(document.NewNumberArray(std::span<const float>(tenth))).NextDouble(), 0.1);
+    TJSONValue withString = document.NewArray();
+    document.Append(withString, document.NewString("x"));
+    TJSONNumberReader strings(withString);
+    EXPECT_FALSE(strings.NextFloat().has_value());
+    EXPECT_TRUE(strings.LastItem().IsString());
+}
+
+TEST(Json, OwnedTextIsParsedWhereItIs) {
+    // A short text lives inside its string object: the document must keep it in place when moved.
+    TJSONDocument document = TJSONDocument::ParseOwned(R"([1,"ab",[2]])");
+    const TJSONDocument moved = std::move(document);
+    EXPECT_EQ(ToJSONText(moved.Root()), R"([1,"ab",[2]])");
+    EXPECT_THROW(TJSONDocument::ParseOwned(std::string("[1,\0]", 5)), EJSONError);
 }
 
 } // namespace

@@ -173,7 +173,9 @@ TJSONValue ReadElement(TJSONDocument& ADocument, bson_iter_t& AIter, std::uint32
 // An array of doubles and 32-bit integers only, read into a packed array of doubles (the integers
 // are exact in them); nothing for other arrays, and for damaged ones, which are read item by item.
 std::optional<TJSONValue> ReadNumberArray(TJSONDocument& ADocument, const bson_iter_t& AIter) {
+    // Every element takes at least 7 bytes (type, a one-digit key, an int32): that bounds the count.
     std::vector<double> numbers;
+    numbers.reserve(AIter.len / 7 + 1);
     bson_iter_t item = AIter;
     while (bson_iter_next(&item)) {
         const bson_type_t type = bson_iter_type(&item);

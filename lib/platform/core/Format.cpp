@@ -149,16 +149,4 @@ std::int64_t Round(double AValue) {
     return static_cast<std::int64_t>(std::nearbyint(AValue)); // default rounding mode: ties to even
 }
 
-float NarrowToFloat(double AValue) {
-    constexpr double Largest = std::numeric_limits<float>::max();
-    if (AValue > Largest || AValue < -Largest) {
-        // Beyond the largest float but rounding down to it still gives it.
-        const double halfUlp = std::ldexp(1.0, 103);
-        const float magnitude = std::fabs(AValue) < Largest + halfUlp ? std::numeric_limits<float>::max()
-                                                                       : std::numeric_limits<float>::infinity();
-        return AValue > 0 ? magnitude : -magnitude;
-    }
-    return static_cast<float>(AValue);
-}
-
 } // namespace velodra

@@ -2,8 +2,10 @@
 // Message formatting with the placeholders the engine's texts use: "%s" (text), "%d" (integer),
 // "%n" (number with exactly two decimals), "%x" (hexadecimal) and "%%". Placeholders are filled in
 // order. Numbers always use "." as the decimal separator, whatever the locale.
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +62,15 @@ std::string FormatFloat(std::string_view APattern, double AValue); // patterns "
 std::int64_t Round(double AValue);
 // A double as a float, rounded to nearest; values beyond float's range become infinities (the plain
 // conversion leaves them undefined).
-float NarrowToFloat(double AValue);
+inline float NarrowToFloat(double AValue) {
+    constexpr double Largest = std::numeric_limits<float>::max();
+    if (AValue >= -Largest && AValue <= Largest) return static_cast<float>(AValue);
+    if (std::isnan(AValue)) return std::numeric_limits<float>::quiet_NaN();
+    // Half a unit in the last place above the largest float still rounds down to it.
+    const double halfUlp = 0x1p103;
+    const float magnitude = std::fabs(AValue) < Largest + halfUlp ? std::numeric_limits<float>::max()
+                                                                   : std::numeric_limits<float>::infinity();
+    return AValue > 0 ? magnitude : -magnitude;
+}
 
 } // namespace velodra

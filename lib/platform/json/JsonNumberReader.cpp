@@ -56,6 +56,17 @@ TJSONValue TJSONNumberReader::LastItem() const {
 // Texts were validated as JSON numbers when they were read, and a JSON number is exactly what
 // from_chars reads: parsing where the text stands finds the number's end as well. What it cannot
 // take (out of range, or an integer read from a floating text) goes through a value.
+template <typename T>
+std::optional<T> TJSONNumberReader::NextFromText(std::optional<T> (TJSONValue::*AOtherwise)() const) {
+    T value = 0;
+    const auto result = std::from_chars(SkipToToken(), FTextEnd, value);
+    if (result.ec == std::errc() && (result.ptr == FTextEnd || IsSeparator(*result.ptr))) {
+        FCursor = result.ptr;
+        return value;
+    }
+    return (NextTextValue().*AOtherwise)();
+}
+
 std::optional<float> TJSONNumberReader::NextFloat() {
     if (FIndex >= FCount) return std::nullopt;
     const std::uint32_t i = FIndex++;
@@ -71,16 +82,7 @@ std::optional<float> TJSONNumberReader::NextFloat() {
         if (!std::isfinite(value)) return std::nullopt;
         return NarrowToFloat(value);
     }
-    case TJSONArrayStorage::NumberText: {
-        const char* start = SkipToToken();
-        float value = 0;
-        const auto result = std::from_chars(start, FTextEnd, value);
-        if (result.ec == std::errc()) {
-            FCursor = result.ptr;
-            return value;
-        }
-        return NextTextValue().NumberAsFloat();
-    }
+    case TJSONArrayStorage::NumberText: return NextFromText<float>(&TJSONValue::NumberAsFloat);
     case TJSONArrayStorage::Values: break;
     }
     return static_cast<const TJSONValue*>(FData)[i].NumberAsFloat();
@@ -103,16 +105,7 @@ std::optional<double> TJSONNumberReader::NextDouble() {
         if (!std::isfinite(value)) return std::nullopt;
         return value;
     }
-    case TJSONArrayStorage::NumberText: {
-        const char* start = SkipToToken();
-        double value = 0;
-        const auto result = std::from_chars(start, FTextEnd, value);
-        if (result.ec == std::errc()) {
-            FCursor = result.ptr;
-            return value;
-        }
-        return NextTextValue().NumberAsDouble();
-    }
+    case TJSONArrayStorage::NumberText: return NextFromText<double>(&TJSONValue::NumberAsDouble);
     case TJSONArrayStorage::Values: break;
     }
     return static_cast<const TJSONValue*>(FData)[i].NumberAsDouble();
@@ -125,16 +118,7 @@ std::optional<std::int64_t> TJSONNumberReader::NextRoundedInt64() {
     case TJSONArrayStorage::Float32: return RoundedInteger(static_cast<const float*>(FData)[i]);
     case TJSONArrayStorage::UInt32: return static_cast<const std::uint32_t*>(FData)[i];
     case TJSONArrayStorage::Float64: return RoundedInteger(static_cast<const double*>(FData)[i]);
-    case TJSONArrayStorage::NumberText: {
-        const char* start = SkipToToken();
-        std::int64_t value = 0;
-        const auto result = std::from_chars(start, FTextEnd, value);
-        if (result.ec == std::errc() && (result.ptr == FTextEnd || IsSeparator(*result.ptr))) {
-            FCursor = result.ptr;
-            return value;
-        }
-        return NextTextValue().NumberAsRoundedInt64();
-    }
+    case TJSONArrayStorage::NumberText: return NextFromText<std::int64_t>(&TJSONValue::NumberAsRoundedInt64);
     case TJSONArrayStorage::Values: break;
     }
     return static_cast<const TJSONValue*>(FData)[i].NumberAsRoundedInt64();

@@ -42,6 +42,8 @@ private:
     const char* SkipToToken();
     // The next number of a text as a value (the slow way, for what parsing in place cannot take).
     TJSONValue NextTextValue();
+    template <typename T>
+    std::optional<T> NextFromText(std::optional<T> (TJSONValue::*AOtherwise)() const);
 
     const TJSONValue* FArray = nullptr;
     const void* FData = nullptr;

@@ -37,20 +37,10 @@ public:
         return Push(Text(TJSONKind::Number, AText, ALength));
     }
     bool String(const char* AText, rapidjson::SizeType ALength, bool) {
-        // The reader checks the bytes of the text but lets a lone surrogate escape ("\udc00")
-        // through as an encoded surrogate, which is not UTF-8.
-        if (!IsValidUtf8(std::string_view(AText, ALength))) {
-            FBadEscape = true;
-            return false;
-        }
-        return PushValue(Text(TJSONKind::String, AText, ALength));
+        return IsUtf8(AText, ALength) && PushValue(Text(TJSONKind::String, AText, ALength));
     }
     bool Key(const char* AText, rapidjson::SizeType ALength, bool) {
-        if (!IsValidUtf8(std::string_view(AText, ALength))) {
-            FBadEscape = true;
-            return false;
-        }
-        return Push(Text(TJSONKind::String, AText, ALength));
+        return IsUtf8(AText, ALength) && Push(Text(TJSONKind::String, AText, ALength));
     }
     bool StartObject() { return Enter(false); }
     bool StartArray() { return Enter(true); }
@@ -107,6 +97,13 @@ private:
         bool NumbersOnly;
     };
 
+    // The reader checks the bytes of a text but lets a lone surrogate escape ("\udc00") through as
+    // an encoded surrogate, which is not UTF-8.
+    bool IsUtf8(const char* AText, rapidjson::SizeType ALength) {
+        if (IsValidUtf8(std::string_view(AText, ALength))) return true;
+        FBadEscape = true;
+        return false;
+    }
     // Parsing in place leaves every text in the document's own copy of the input: short texts go
     // inline, longer ones are referenced where they are.
     TJSONValue Text(TJSONKind AKind, const char* AText, rapidjson::SizeType ALength) {

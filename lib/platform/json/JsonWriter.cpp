@@ -40,8 +40,13 @@ public:
     // Room for characters written in place: reserve, write at End(), then Advance.
     char* End() { return FOut.data() + FLength; }
     void Advance(std::size_t ACount) { FLength += ACount; }
+    // The string's size runs ahead of the text in steps of a megabyte at most; its capacity grows
+    // by doubling unless the caller reserved enough before.
     void Reserve(std::size_t ACount) {
-        if (FOut.size() - FLength < ACount) FOut.resize(std::max<std::size_t>({4096, FOut.size() * 2, FLength + ACount}));
+        if (FOut.size() - FLength >= ACount) return;
+        const std::size_t size = FLength + std::max<std::size_t>(ACount, std::min<std::size_t>(FLength + 4096, 1 << 20));
+        if (size > FOut.capacity()) FOut.reserve(std::max(size, FOut.capacity() * 2));
+        FOut.resize(size);
     }
     void Flush() {}
 
@@ -55,9 +60,8 @@ private:
 [[maybe_unused]] void PutReserve(TStringOutput& AStream, std::size_t ACount) { AStream.Reserve(ACount); }
 [[maybe_unused]] void PutUnsafe(TStringOutput& AStream, char AChar) { AStream.PutUnchecked(AChar); }
 
-// A packed array's numbers go straight to the writer, without a value per item.
-// Compact text: the numbers are formatted straight into the output, between the brackets the
-// writer puts.
+// A packed array's numbers go out without a value per item. Compact text: formatted straight into
+// the output, between the brackets the writer puts.
 void WritePackedNumbers(TStringOutput& AOut, const TJSONValue& AArray) {
     TJSONNumberReader reader(AArray);
     for (bool first = true; !reader.AtEnd(); first = false) {
@@ -75,6 +79,7 @@ void WritePackedNumbers(TStringOutput& AOut, const TJSONValue& AArray) {
     }
 }
 
+// Indented text: through the writer, which places each number on its own line.
 template <typename TWriter>
 bool WritePackedNumbers(TWriter& AWriter, const TJSONValue& AArray) {
     TJSONNumberReader reader(AArray);
@@ -88,6 +93,7 @@ bool WritePackedNumbers(TWriter& AWriter, const TJSONValue& AArray) {
     return true;
 }
 
+// Strings are checked in WriteValue: the pretty writer cannot take the writer's validation flag.
 using TCompactWriter = rapidjson::Writer<TStringOutput>;
 using TIndentedWriter = rapidjson::PrettyWriter<TStringOutput>;
 
@@ -138,10 +144,44 @@ void WriteValue(TWriter& AWriter, TStringOutput& AOut, const TJSONValue& AValue,
 }
 
 
+// Roughly the length of the compact text, a little more for packed numbers: reserving it up front
+// saves copying a large text while it grows.
+std::size_t EstimatedTextLength(const TJSONValue& AValue, std::uint32_t ADepth) {
+    if (ADepth > TJSONDocument::MaxDepth) return 0; // the writer reports it
+    switch (AValue.Kind()) {
+    case TJSONKind::Null:
+    case TJSONKind::False:
+    case TJSONKind::True: return 6;
+    case TJSONKind::Number:
+    case TJSONKind::String: return AValue.Text().size() + 3;
+    case TJSONKind::Array: {
+        switch (AValue.Storage()) {
+        case TJSONArrayStorage::Values: break;
+        case TJSONArrayStorage::NumberText: return AValue.Count() * 8 + 2;
+        case TJSONArrayStorage::UInt32: return AValue.Count() * 11 + 2;
+        case TJSONArrayStorage::Float32:
+        case TJSONArrayStorage::Float64: return AValue.Count() * 14 + 2;
+        }
+        std::size_t length = 2;
+        for (const TJSONValue& item : AValue.Items()) length += EstimatedTextLength(item, ADepth + 1);
+        return length;
+    }
+    case TJSONKind::Object: {
+        std::size_t length = 2;
+        for (const TJSONMember& member : AValue.Members()) {
+            length += member.Name.Text().size() + 4 + EstimatedTextLength(member.Value, ADepth + 1);
+        }
+        return length;
+    }
+    }
+    return 0;
+}
+
 } // namespace
 
 void AppendJSONText(const TJSONValue& AValue, TJSONTextStyle AStyle, std::string& AOut) {
     const std::size_t start = AOut.size();
+    AOut.reserve(start + EstimatedTextLength(AValue, 0));
     try {
         TStringOutput output(AOut);
         if (AStyle == TJSONTextStyle::Indented) {
