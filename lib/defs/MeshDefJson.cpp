@@ -49,26 +49,43 @@ std::uint8_t* ElementAt(TVertexBuffer& AVertices, TVertexFormat AElement, std::i
            AVertices.ElementOffset(AElement);
 }
 
-const std::uint8_t* ElementAt(const TVertexBuffer& AVertices, TVertexFormat AElement, std::int64_t AVertex) {
-    return AVertices.Buffer() + static_cast<std::size_t>(AVertex) * AVertices.VertexSize() +
-           AVertices.ElementOffset(AElement);
+// Vertex and index arrays are written packed: binary numbers, formatted only by the writer. The
+// element's 4-byte components are gathered from the interleaved vertices with copies of a constant
+// size, which compile to plain moves.
+template <typename T>
+std::vector<T> GatherElement(const TVertexBuffer& AVertices, TVertexFormat AElement, std::size_t AComponents) {
+    const auto count = static_cast<std::size_t>(AVertices.Length());
+    const std::uint8_t* element = AVertices.Buffer() + AVertices.ElementOffset(AElement);
+    const std::size_t stride = AVertices.VertexSize();
+    std::vector<T> values(count * AComponents);
+    for (std::size_t v = 0; v < count; ++v, element += stride) {
+        for (std::size_t c = 0; c < AComponents; ++c) std::memcpy(&values[v * AComponents + c], element + 4 * c, 4);
+    }
+    return values;
 }
 
-// Vertex and index arrays are written packed: binary numbers, formatted only by the writer.
 TJSONValue VertexArrayToJSON(TJSONDocument& ADocument, const TVertexBuffer* AVertices, const TVertexArray& AArray) {
     if (!AVertices || !AVertices->HasElement(AArray.Element)) return ADocument.NewArray();
-    const auto count = static_cast<std::size_t>(AVertices->Length());
     if (AArray.Packed) {
-        std::vector<std::uint32_t> colours(count);
-        for (std::size_t v = 0; v < count; ++v) std::memcpy(&colours[v], ElementAt(*AVertices, AArray.Element, v), 4);
-        return ADocument.NewNumberArray(std::span<const std::uint32_t>(colours));
+        return ADocument.NewNumberArray(std::span<const std::uint32_t>(GatherElement<std::uint32_t>(*AVertices, AArray.Element, 1)));
     }
     const auto components = static_cast<std::size_t>(AArray.Components);
-    std::vector<float> numbers(count * components);
-    for (std::size_t v = 0; v < count; ++v) {
-        std::memcpy(&numbers[v * components], ElementAt(*AVertices, AArray.Element, v), 4 * components);
+    return ADocument.NewNumberArray(std::span<const float>(GatherElement<float>(*AVertices, AArray.Element, components)));
+}
+
+std::vector<std::uint32_t> IndexValues(const TIndexBuffer* AIndices) {
+    if (!AIndices) return {};
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(AIndices->Length()));
+    if (AIndices->Format() == TIndexFormat::UInt32) {
+        if (!values.empty()) std::memcpy(values.data(), AIndices->Buffer(), values.size() * 4);
+    } else {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::uint16_t index;
+            std::memcpy(&index, AIndices->Buffer() + 2 * i, 2);
+            values[i] = index;
+        }
     }
-    return ADocument.NewNumberArray(std::span<const float>(numbers));
+    return values;
 }
 
 // What reading a "Vertices" array will do.
@@ -322,9 +339,7 @@ TJSONValue TCustomMeshDef::ToJSON(TJSONDocument& ADocument) const {
     ADocument.AddNumber(object, "IndexFormat", static_cast<std::int64_t>(indices ? indices->Format() : IndexFormat));
     ADocument.AddNumber(object, "IndexCount", indices ? indices->Length() : std::int64_t{0});
     ADocument.AddString(object, "IndicesDataType", "Values");
-    std::vector<std::uint32_t> indexValues(indices ? static_cast<std::size_t>(indices->Length()) : 0);
-    for (std::size_t i = 0; i < indexValues.size(); ++i) indexValues[i] = indices->Index(static_cast<std::int64_t>(i));
-    ADocument.Add(object, "Indices", ADocument.NewNumberArray(std::span<const std::uint32_t>(indexValues)));
+    ADocument.Add(object, "Indices", ADocument.NewNumberArray(std::span<const std::uint32_t>(IndexValues(indices))));
     TJSONValue map = ADocument.NewObject(static_cast<std::uint32_t>(VertexIndexMap.Count()));
     for (const auto& [key, list] : VertexIndexMap) {
         std::vector<std::uint32_t> vertices;
