@@ -170,25 +170,29 @@ TJSONValue ReadElement(TJSONDocument& ADocument, bson_iter_t& AIter, std::uint32
     }
 }
 
-// An array of doubles and 32-bit integers only, read into a packed array of doubles (the integers
-// are exact in them); nothing for other arrays, and for damaged ones, which are read item by item.
+bool IsNumberElement(bson_type_t AType) { return AType == BSON_TYPE_DOUBLE || AType == BSON_TYPE_INT32; }
+
+// An array of doubles and 32-bit integers only, read straight into a packed array of doubles (the
+// integers are exact in them); nothing for other arrays, and for damaged ones, which are read item
+// by item. Every element takes at least 7 bytes (type, a one-digit key, an int32), which bounds the
+// room the numbers need.
 std::optional<TJSONValue> ReadNumberArray(TJSONDocument& ADocument, const bson_iter_t& AIter) {
-    // Every element takes at least 7 bytes (type, a one-digit key, an int32): that bounds the count.
-    std::vector<double> numbers;
-    numbers.reserve(AIter.len / 7 + 1);
-    bson_iter_t item = AIter;
-    while (bson_iter_next(&item)) {
-        const bson_type_t type = bson_iter_type(&item);
-        if (type == BSON_TYPE_DOUBLE) {
-            numbers.push_back(bson_iter_double(&item));
-        } else if (type == BSON_TYPE_INT32) {
-            numbers.push_back(bson_iter_int32(&item));
-        } else {
-            return std::nullopt;
+    bson_iter_t first = AIter;
+    if (!bson_iter_next(&first) || !IsNumberElement(bson_iter_type(&first))) return std::nullopt;
+    bool numbersOnly = true;
+    const TJSONValue array = ADocument.NewNumberArrayInPlace(AIter.len / 7 + 1, [&](std::span<double> ARoom) {
+        std::size_t count = 0;
+        bson_iter_t item = AIter;
+        while (numbersOnly && bson_iter_next(&item)) {
+            const bson_type_t type = bson_iter_type(&item);
+            numbersOnly = IsNumberElement(type) && count < ARoom.size();
+            if (numbersOnly) ARoom[count++] = type == BSON_TYPE_DOUBLE ? bson_iter_double(&item) : bson_iter_int32(&item);
         }
-    }
-    if (numbers.empty() || item.err_off != 0) return std::nullopt;
-    return ADocument.NewNumberArray(std::span<const double>(numbers));
+        numbersOnly = numbersOnly && item.err_off == 0;
+        return count;
+    });
+    if (!numbersOnly) return std::nullopt;
+    return array;
 }
 
 TJSONValue ReadContainer(TJSONDocument& ADocument, bson_iter_t& AIter, bool AIsArray, std::uint32_t ADepth) {

@@ -293,16 +293,23 @@ TJSONValue TJSONDocument::NewNumberText(std::string_view AText) {
 template <typename T>
 TJSONValue TJSONDocument::PackedArray(std::span<const T> AValues, TJSONArrayStorage AStorage) {
     if (AValues.empty()) return NewArray();
-    if (AValues.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw EJSONError("JSON array or object has too many elements");
-    }
-    T* numbers = static_cast<T*>(Allocate(AValues.size_bytes(), alignof(T)));
+    T* numbers = static_cast<T*>(AllocateNumbers(AValues.size(), sizeof(T)));
     std::memcpy(numbers, AValues.data(), AValues.size_bytes());
+    return PackedArrayAt(numbers, AValues.size(), AStorage);
+}
+
+void* TJSONDocument::AllocateNumbers(std::size_t ACount, std::size_t ASize) {
+    if (ACount > std::numeric_limits<std::uint32_t>::max()) throw EJSONError("JSON array or object has too many elements");
+    return Allocate(ACount * ASize, ASize);
+}
+
+TJSONValue TJSONDocument::PackedArrayAt(const void* ANumbers, std::size_t ACount, TJSONArrayStorage AStorage) {
+    if (ACount == 0) return NewArray();
     TJSONValue value;
     value.FKind = TJSONKind::Array;
     value.FStorage = AStorage;
-    value.FSize = static_cast<std::uint32_t>(AValues.size());
-    value.FHeap = {numbers, value.FSize};
+    value.FSize = static_cast<std::uint32_t>(ACount);
+    value.FHeap = {ANumbers, value.FSize};
     return value;
 }
 

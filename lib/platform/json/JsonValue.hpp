@@ -13,6 +13,7 @@
 // references to stored ones; TJSONNumberReader reads them as numbers without making values at all.
 #include "platform/core/Exceptions.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -221,6 +222,15 @@ public:
     TJSONValue NewNumberArray(std::span<const float> AValues);
     TJSONValue NewNumberArray(std::span<const std::uint32_t> AValues);
     TJSONValue NewNumberArray(std::span<const double> AValues);
+    // The same array of doubles, filled in place: AFill gets room for AMaxCount numbers and returns
+    // how many it wrote. Room it leaves unwritten is never touched, so a generous bound costs
+    // address space only.
+    template <typename TFill>
+    TJSONValue NewNumberArrayInPlace(std::size_t AMaxCount, TFill&& AFill) {
+        auto* numbers = static_cast<double*>(AllocateNumbers(AMaxCount, sizeof(double)));
+        const std::size_t count = AFill(std::span<double>(numbers, AMaxCount));
+        return PackedArrayAt(numbers, std::min(count, AMaxCount), TJSONArrayStorage::Float64);
+    }
 
     // Appends a member (no check for an existing name) or an item; the object or array may grow. A
     // packed array turns into one of values first.
@@ -256,6 +266,8 @@ private:
     void Unpack(TJSONValue& AArray);
     template <typename T>
     TJSONValue PackedArray(std::span<const T> AValues, TJSONArrayStorage AStorage);
+    void* AllocateNumbers(std::size_t ACount, std::size_t ASize);
+    TJSONValue PackedArrayAt(const void* ANumbers, std::size_t ACount, TJSONArrayStorage AStorage);
     void* Allocate(std::size_t ABytes, std::size_t AAlignment);
     TJSONValue MakeText(TJSONKind AKind, std::string_view AText);
     template <typename T>
