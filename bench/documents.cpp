@@ -3,6 +3,7 @@
 // same bytes: RapidJSON parsing and writing the JSON text, libbson walking the BSON document, zlib
 // inflating the compressed payload.
 #include "defs/DefTypes.hpp"
+#include "formats/vdm/VdmBson.hpp"
 #include "formats/vdm/VdmExporter.hpp"
 #include "formats/vdm/VdmLoader.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
@@ -228,6 +229,12 @@ void BM_Layer_ParseToTree(benchmark::State& AState) {
     AState.SetBytesProcessed(Processed(AState, json));
 }
 
+void BM_Layer_BsonToTree(benchmark::State& AState) {
+    const std::string_view bson = Fixture().Bson();
+    for (auto _ : AState) benchmark::DoNotOptimize(BSONToJSON(bson));
+    AState.SetBytesProcessed(Processed(AState, bson));
+}
+
 void BM_Layer_TreeToDefinitions(benchmark::State& AState) {
     const TJSONDocument document = TJSONDocument::Parse(Fixture().Json());
     for (auto _ : AState) {
@@ -342,5 +349,6 @@ BENCHMARK(BM_Layer_DefinitionsToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_TreeToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_ParseToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_TreeToDefinitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_BsonToTree)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
