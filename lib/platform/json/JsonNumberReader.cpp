@@ -17,7 +17,6 @@ std::optional<std::int64_t> RoundedInteger(double AValue) {
     return Round(AValue);
 }
 
-bool IsSeparator(char AChar) { return AChar == ',' || AChar == ' ' || AChar == '\n' || AChar == '\r' || AChar == '\t'; }
 
 } // namespace
 
@@ -34,14 +33,13 @@ TJSONNumberReader::TJSONNumberReader(const TJSONValue& AArray) {
 }
 
 const char* TJSONNumberReader::SkipToToken() {
-    while (FCursor < FTextEnd && IsSeparator(*FCursor)) ++FCursor;
+    while (FCursor < FTextEnd && IsJSONNumberSeparator(*FCursor)) ++FCursor;
     FToken = FCursor;
     return FCursor;
 }
 
 TJSONValue TJSONNumberReader::NextTextValue() {
-    SkipToToken();
-    while (FCursor < FTextEnd && !IsSeparator(*FCursor)) ++FCursor;
+    FToken = NextJSONNumberToken(FCursor, FTextEnd).data();
     return LastItem();
 }
 
@@ -60,7 +58,7 @@ template <typename T>
 std::optional<T> TJSONNumberReader::NextFromText(std::optional<T> (TJSONValue::*AOtherwise)() const) {
     T value = 0;
     const auto result = std::from_chars(SkipToToken(), FTextEnd, value);
-    if (result.ec == std::errc() && (result.ptr == FTextEnd || IsSeparator(*result.ptr))) {
+    if (result.ec == std::errc() && (result.ptr == FTextEnd || IsJSONNumberSeparator(*result.ptr))) {
         FCursor = result.ptr;
         return value;
     }

@@ -4,6 +4,7 @@
 #include "platform/json/JsonValue.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/json/NumberText.hpp"
 #include "platform/json/Utf8.hpp"
 
 #include <rapidjson/error/en.h>
@@ -123,13 +124,10 @@ private:
     }
     // The numbers of a run as values, token by token through their validated text.
     void PushNumbers(const TFrame& AFrame) {
-        auto separates = [](char c) { return c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
         const char* cursor = AFrame.First;
         for (std::uint32_t i = 0; i < AFrame.Numbers; ++i) {
-            while (cursor < AFrame.End && separates(*cursor)) ++cursor;
-            const char* start = cursor;
-            while (cursor < AFrame.End && !separates(*cursor)) ++cursor;
-            FStack.push_back(Text(TJSONKind::Number, start, static_cast<rapidjson::SizeType>(cursor - start)));
+            const std::string_view number = NextJSONNumberToken(cursor, AFrame.End);
+            FStack.push_back(Text(TJSONKind::Number, number.data(), static_cast<rapidjson::SizeType>(number.size())));
         }
     }
     bool PushValue(TJSONValue AValue) {

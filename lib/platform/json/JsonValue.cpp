@@ -42,7 +42,6 @@ bool IsJsonNumberText(std::string_view AText) {
     return i == n;
 }
 
-bool IsNumberSeparator(char AChar) { return AChar == ',' || AChar == ' ' || AChar == '\n' || AChar == '\r' || AChar == '\t'; }
 
 } // namespace
 
@@ -80,10 +79,10 @@ TJSONItems::iterator::iterator(const TJSONValue* AArray, std::uint32_t AIndex) :
 
 // The text was validated when it was read: numbers separated by commas and white space.
 void TJSONItems::iterator::FindToken() {
-    while (FToken < FTextEnd && IsNumberSeparator(*FToken)) ++FToken;
-    const char* end = FToken;
-    while (end < FTextEnd && !IsNumberSeparator(*end)) ++end;
-    FTokenLength = static_cast<std::uint32_t>(end - FToken);
+    const char* cursor = FToken;
+    const std::string_view token = NextJSONNumberToken(cursor, FTextEnd);
+    FToken = token.data();
+    FTokenLength = static_cast<std::uint32_t>(token.size());
 }
 
 TJSONItems::iterator& TJSONItems::iterator::operator++() {

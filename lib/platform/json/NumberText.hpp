@@ -4,6 +4,7 @@
 // tell integers from floating values by the point read a floating value back.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace velodra {
 
@@ -22,5 +23,18 @@ std::size_t FormatJSONInteger(std::uint64_t AValue, char* AOut);
 // integral values within +-2^53 as integers, others as FormatJSONDouble. Zero length for NaN and
 // infinities.
 std::size_t FormatJSONBinaryDouble(double AValue, char* AOut);
+
+// The numbers of an array's text are separated by commas and JSON white space.
+inline bool IsJSONNumberSeparator(char AChar) {
+    return AChar == ',' || AChar == ' ' || AChar == '\n' || AChar == '\r' || AChar == '\t';
+}
+
+// Skips the separators at ACursor and gives the number text behind them, leaving ACursor after it.
+inline std::string_view NextJSONNumberToken(const char*& ACursor, const char* AEnd) {
+    while (ACursor < AEnd && IsJSONNumberSeparator(*ACursor)) ++ACursor;
+    const char* start = ACursor;
+    while (ACursor < AEnd && !IsJSONNumberSeparator(*ACursor)) ++ACursor;
+    return std::string_view(start, static_cast<std::size_t>(ACursor - start));
+}
 
 } // namespace velodra
