@@ -77,13 +77,10 @@ std::vector<std::uint32_t> IndexValues(const TIndexBuffer* AIndices) {
     if (!AIndices) return {};
     std::vector<std::uint32_t> values(static_cast<std::size_t>(AIndices->Length()));
     if (AIndices->Format() == TIndexFormat::UInt32) {
+        // The buffer already holds exactly these numbers.
         if (!values.empty()) std::memcpy(values.data(), AIndices->Buffer(), values.size() * 4);
     } else {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            std::uint16_t index;
-            std::memcpy(&index, AIndices->Buffer() + 2 * i, 2);
-            values[i] = index;
-        }
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = AIndices->Index(static_cast<std::int64_t>(i));
     }
     return values;
 }

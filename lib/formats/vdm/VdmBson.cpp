@@ -2,7 +2,6 @@
 
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
-
 #include "platform/json/JsonNumberReader.hpp"
 
 #include <bson/bson.h>

@@ -143,7 +143,6 @@ void WriteValue(TWriter& AWriter, TStringOutput& AOut, const TJSONValue& AValue,
     if (!ok) throw EJSONError(Format("JSON %s value cannot be written", AValue.KindName()));
 }
 
-
 // Roughly the length of the compact text, a little more for packed numbers: reserving it up front
 // saves copying a large text while it grows.
 std::size_t EstimatedTextLength(const TJSONValue& AValue, std::uint32_t ADepth) {
