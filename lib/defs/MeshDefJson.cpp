@@ -219,10 +219,13 @@ void ReadMeshIndicesFromJSON(TCustomMeshDef& AMesh, const TJSONValue& AValue) {
         throw Exception(Format("invalid json data for \"Indices\" - %d indices expected, but %d found", count,
                                static_cast<std::int64_t>(indices->Count())));
     }
-    const std::int64_t limit = AMesh.IndexFormat == TIndexFormat::UInt16 ? 0xFFFF : 0xFFFFFFFFll;
+    const bool is16Bit = AMesh.IndexFormat == TIndexFormat::UInt16;
+    const std::int64_t limit = is16Bit ? 0xFFFF : 0xFFFFFFFFll;
     AMesh.CreateIndexSource(AMesh.IndexFormat);
     TIndexBuffer& buffer = *AMesh.GetIndexSource();
     buffer.SetLength(count);
+    // Written straight into the buffer's bytes: millions of indices, each range-checked here.
+    std::uint8_t* out = buffer.Buffer();
     TJSONNumberReader reader(*indices);
     for (std::int64_t i = 0; i < count; ++i) {
         const std::optional<std::int64_t> value = reader.NextRoundedInt64();
@@ -230,10 +233,16 @@ void ReadMeshIndicesFromJSON(TCustomMeshDef& AMesh, const TJSONValue& AValue) {
             const TJSONValue item = reader.LastItem();
             throw Exception(Format("invalid json value in \"Indices\" at %d - an index of the mesh's %d-bit format "
                                    "expected, but %s found",
-                                   i, AMesh.IndexFormat == TIndexFormat::UInt16 ? 16 : 32,
+                                   i, is16Bit ? 16 : 32,
                                    item.IsNumber() ? std::string(item.Text()) : std::string(item.KindName())));
         }
-        buffer.SetIndex(i, static_cast<std::uint32_t>(*value));
+        if (is16Bit) {
+            const auto index = static_cast<std::uint16_t>(*value);
+            std::memcpy(out + 2 * i, &index, 2);
+        } else {
+            const auto index = static_cast<std::uint32_t>(*value);
+            std::memcpy(out + 4 * i, &index, 4);
+        }
     }
 }
 
@@ -270,14 +279,26 @@ TPoint3D ReadPointOr(const TJSONValue& AObject, const char* AName, const TPoint3
 }
 
 // Every index and index-map entry of AMesh must name one of AVertexCount vertices.
+template <typename TIndex>
+std::int64_t FirstIndexAtLeast(const std::uint8_t* AIndices, std::int64_t ACount, std::int64_t ALimit) {
+    for (std::int64_t i = 0; i < ACount; ++i) {
+        TIndex index;
+        std::memcpy(&index, AIndices + sizeof(TIndex) * i, sizeof(TIndex));
+        if (index >= ALimit) return i;
+    }
+    return -1;
+}
+
 void CheckMeshVertexNumbers(const TCustomMeshDef& AMesh, std::int64_t AVertexCount) {
     if (const TIndexBuffer* indices = AMesh.GetIndexSource()) {
-        for (std::int64_t i = 0; i < indices->Length(); ++i) {
-            const std::uint32_t index = indices->Index(i);
-            if (index >= AVertexCount) {
-                throw Exception(Format("index %d at position %d is outside the %d vertices of mesh \"%s\"",
-                                       static_cast<std::int64_t>(index), i, AVertexCount, AMesh.Id));
-            }
+        const std::int64_t position =
+            indices->Format() == TIndexFormat::UInt16
+                ? FirstIndexAtLeast<std::uint16_t>(indices->Buffer(), indices->Length(), AVertexCount)
+                : FirstIndexAtLeast<std::uint32_t>(indices->Buffer(), indices->Length(), AVertexCount);
+        if (position >= 0) {
+            throw Exception(Format("index %d at position %d is outside the %d vertices of mesh \"%s\"",
+                                   static_cast<std::int64_t>(indices->Index(position)), position, AVertexCount,
+                                   AMesh.Id));
         }
     }
     for (const auto& [key, vertices] : AMesh.VertexIndexMap) {

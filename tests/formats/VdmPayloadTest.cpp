@@ -7,6 +7,7 @@
 #include "platform/TestSupport.hpp"
 #include "platform/json/JsonText.hpp"
 
+#include <bson/bson.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velodra {
 namespace {
@@ -105,6 +107,44 @@ TEST(VdmBson, EveryNumberIsWrittenAsADouble) {
     EXPECT_EQ(ToJSONText(fractions.Root()), R"({"x":[0.1,-2.5,1.0e+300]})");
 }
 
+// Array keys are the items' decimal positions, past every change in the number of digits.
+TEST(VdmBson, ArrayKeysCountUpInDecimal) {
+    std::vector<float> floats(1001);
+    for (std::size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(i) * 0.5f;
+    floats[10] = std::numeric_limits<float>::infinity(); // written as null
+    TJSONDocument document;
+    TJSONValue root = document.NewObject();
+    document.Add(root, "packed", document.NewNumberArray(std::span<const float>(floats)));
+    TJSONValue values = document.NewArray();
+    for (int i = 0; i < 101; ++i) document.Append(values, i % 2 ? document.NewString("s") : document.NewNull());
+    document.Add(root, "values", values);
+    const std::string bytes = JSONToBSON(root);
+
+    bson_t view;
+    ASSERT_TRUE(bson_init_static(&view, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    bson_iter_t iter;
+    ASSERT_TRUE(bson_iter_init(&iter, &view));
+    for (const auto& [name, count] : {std::pair{"packed", 1001}, std::pair{"values", 101}}) {
+        ASSERT_TRUE(bson_iter_next(&iter));
+        EXPECT_STREQ(bson_iter_key(&iter), name);
+        bson_iter_t item;
+        ASSERT_TRUE(bson_iter_recurse(&iter, &item));
+        int index = 0;
+        for (; bson_iter_next(&item); ++index) {
+            ASSERT_EQ(bson_iter_key(&item), std::to_string(index)) << name;
+            if (std::string_view(name) == "packed") {
+                if (index == 10) {
+                    EXPECT_EQ(bson_iter_type(&item), BSON_TYPE_NULL);
+                } else {
+                    EXPECT_EQ(bson_iter_double(&item), index * 0.5);
+                }
+            }
+        }
+        EXPECT_EQ(index, count);
+    }
+    EXPECT_EQ(ToJSONText(BSONToJSON(bytes).Root()).substr(0, 38), R"({"packed":[0,0.5,1,1.5,2,2.5,3,3.5,4,4)");
+}
+
 TEST(VdmBson, IntegerElementsAndNestingReadBack) {
     // Other writers may store integers as int32 or int64.
     const std::string bytes = Bytes({
@@ -148,6 +188,17 @@ TEST(VdmBson, PackedArraysTravelLikeArraysOfValues) {
     const TJSONDocument values = BSONToJSON(mixed);
     EXPECT_EQ(values.Root().Find("a")->Storage(), TJSONArrayStorage::Values);
     EXPECT_EQ(ToJSONText(values.Root()), R"({"a":[5,1.5]})");
+    // 32-bit integers and doubles mixed are one packed array of doubles.
+    const std::string int32AndDouble = Bytes({
+        31, 0, 0, 0,
+        0x04, 'a', 0, 23, 0, 0, 0,                              // "a": array of 23 bytes
+        0x10, '0', 0, 0xFE, 0xFF, 0xFF, 0xFF,                   //   "0": int32 -2
+        0x01, '1', 0, 0, 0, 0, 0, 0, 0, 0x04, 0x40,             //   "1": 2.5
+        0,                                                      //   end of array
+        0});
+    const TJSONDocument widened = BSONToJSON(int32AndDouble);
+    EXPECT_EQ(widened.Root().Find("a")->Storage(), TJSONArrayStorage::Float64);
+    EXPECT_EQ(ToJSONText(widened.Root()), R"({"a":[-2,2.5]})");
 }
 
 TEST(VdmBson, HostileDocumentsRaiseClearErrors) {
@@ -162,8 +213,25 @@ TEST(VdmBson, HostileDocumentsRaiseClearErrors) {
     std::string binary = Bytes({13, 0, 0, 0, 0x05, 'b', 0, 0, 0, 0, 0, 0, 0});
     std::string innerTooLong = good;
     innerTooLong[good.find('b') + 2] = 100; // the array claims more bytes than its parent holds
+    // Arrays of numbers whose last element does not fit the array.
+    const std::string doubleCutShort = Bytes({
+        31, 0, 0, 0,
+        0x04, 'a', 0, 23, 0, 0, 0,                              // "a": array of 23 bytes
+        0x01, '0', 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,             //   "0": 1.0
+        0x01, '1', 0, 0, 0, 0, 0,                               //   "1": half a double
+        0,
+        0});
+    const std::string keyWithoutEnd = Bytes({
+        28, 0, 0, 0,
+        0x04, 'a', 0, 20, 0, 0, 0,                              // "a": array of 20 bytes
+        0x01, '0', 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,             //   "0": 1.0
+        0x01, '1', '2', '3',                                    //   a key that runs into the end
+        0,
+        0});
     const Case cases[] = {
         {"empty", "", "failed to read bson data"},
+        {"double cut short", doubleCutShort, "corrupt BSON data: element at offset 18 is damaged"},
+        {"key without end", keyWithoutEnd, "corrupt BSON data: element at offset 20 is damaged"},
         {"truncated", good.substr(0, good.size() - 3), "failed to read bson data"},
         {"trailing bytes", good + "x", "failed to read bson data"},
         {"string not utf-8", badUtf8, "corrupt BSON data: string is not valid UTF-8"},

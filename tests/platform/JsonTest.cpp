@@ -1,9 +1,13 @@
 #include "platform/json/JsonNumberReader.hpp"
 #include "platform/json/JsonText.hpp"
 #include "platform/json/JsonValue.hpp"
+#include "platform/json/NumberText.hpp"
+#include "platform/json/Utf8.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -161,6 +165,50 @@ TEST(Json, EscapesAreDecodedAndWhiteSpaceIsSkipped) {
     }
     const TJSONDocument spaced = TJSONDocument::Parse(" \r\n\t{ \"a\" :\n[ 1 , { } , [ ] , true,false , null ] }\n ");
     EXPECT_EQ(ToJSONText(spaced.Root()), R"({"a":[1,{},[],true,false,null]})");
+}
+
+// The double a float is stored as where every number is a double must be the one its text reads as.
+TEST(Json, FloatsAsDoublesAreTheNumbersTheirTextsTell) {
+    auto viaText = [](float AValue) {
+        TJSONNumberBuffer text;
+        const std::size_t length = FormatJSONFloat(AValue, text);
+        double value = 0;
+        std::from_chars(text, text + length, value);
+        return value;
+    };
+    const float edges[] = {0.0f, -0.0f, 0.1f, -0.3f, 1.0f, 16777216.0f, 16777217.0f, 3.4028235e38f, -1.17549435e-38f,
+                           1e-45f, 1e22f, 1e23f, 9.999999e-23f, 123456789.0f, 0.000123f};
+    for (float value : edges) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(JSONFloatAsDouble(value)), std::bit_cast<std::uint64_t>(viaText(value)))
+            << value;
+    }
+    EXPECT_EQ(JSONFloatAsDouble(0.1f), 0.1);
+    // Every exponent, with mantissas spread over each binade.
+    std::uint32_t mismatches = 0;
+    for (std::uint64_t step = 0; step < (std::uint64_t{1} << 32); step += 65537) {
+        const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(step));
+        if (std::isfinite(value) && JSONFloatAsDouble(value) != viaText(value)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(Json, Utf8ValidationFindsFaultsBetweenAndWithinAsciiRuns) {
+    const std::string ascii(40, 'a');
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {ascii, true},
+        {ascii + "\xC3\xA9" + ascii, true},          // two-byte sequence between runs
+        {ascii + "\xF0\x9F\x98\x80", true},          // four bytes at the end
+        {ascii + "\xFF" + ascii, false},              // a byte no sequence starts with
+        {ascii.substr(0, 13) + "\xE2\x82", false},    // cut short at the end
+        {ascii + "\xED\xA0\x80" + ascii, false},      // a surrogate
+        {"\xC0\xAF" + ascii, false},                  // overlong
+        {std::string("a\0b", 3), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text.size();
 }
 
 TEST(Json, StringsThatAreNotUtf8CannotBeWritten) {

@@ -65,7 +65,7 @@ std::optional<T> TJSONNumberReader::NextFromText(std::optional<T> (TJSONValue::*
     return (NextTextValue().*AOtherwise)();
 }
 
-std::optional<float> TJSONNumberReader::NextFloat() {
+std::optional<float> TJSONNumberReader::NextFloatOfAnyStorage() {
     if (FIndex >= FCount) return std::nullopt;
     const std::uint32_t i = FIndex++;
     switch (FStorage) {
@@ -93,9 +93,7 @@ std::optional<double> TJSONNumberReader::NextDouble() {
     case TJSONArrayStorage::Float32: {
         const float value = static_cast<const float*>(FData)[i];
         if (!std::isfinite(value)) return std::nullopt;
-        // A float's number is the one its text tells (0.1f reads as 0.1): small integers need no text.
-        if (std::trunc(value) == value && std::fabs(value) < 16777216.0f) return static_cast<double>(value);
-        return TJSONValue::FromFloat(value).NumberAsDouble();
+        return JSONFloatAsDouble(value);
     }
     case TJSONArrayStorage::UInt32: return static_cast<double>(static_cast<const std::uint32_t*>(FData)[i]);
     case TJSONArrayStorage::Float64: {
@@ -109,7 +107,7 @@ std::optional<double> TJSONNumberReader::NextDouble() {
     return static_cast<const TJSONValue*>(FData)[i].NumberAsDouble();
 }
 
-std::optional<std::int64_t> TJSONNumberReader::NextRoundedInt64() {
+std::optional<std::int64_t> TJSONNumberReader::NextRoundedInt64OfAnyStorage() {
     if (FIndex >= FCount) return std::nullopt;
     const std::uint32_t i = FIndex++;
     switch (FStorage) {

@@ -3,9 +3,11 @@
 // validated text of an array read from JSON, the binary numbers of a packed array, or values. No
 // value is made per item, which is what makes reading vertex and index arrays of millions of
 // numbers cheap.
+#include "platform/core/Format.hpp"
 #include "platform/json/JsonValue.hpp"
 #include "platform/json/NumberText.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,9 +27,29 @@ public:
     // past the end gives nothing. Binary doubles convert to float directly (for a double exactly
     // half way between two floats that is the correctly rounded one, where going through its
     // shortest text could round the other way).
-    std::optional<float> NextFloat();
+    std::optional<float> NextFloat() {
+        // Arrays read from BSON hold doubles: the common case of millions of items stays inline.
+        if (FStorage == TJSONArrayStorage::Float64 && FIndex < FCount) {
+            const double value = static_cast<const double*>(FData)[FIndex];
+            if (std::isfinite(value)) {
+                ++FIndex;
+                return NarrowToFloat(value);
+            }
+        }
+        return NextFloatOfAnyStorage();
+    }
     std::optional<double> NextDouble();
-    std::optional<std::int64_t> NextRoundedInt64();
+    std::optional<std::int64_t> NextRoundedInt64() {
+        if (FStorage == TJSONArrayStorage::Float64 && FIndex < FCount) {
+            const double value = static_cast<const double*>(FData)[FIndex];
+            // Integral values (indices) need no rounding.
+            if (value >= -0x1p53 && value <= 0x1p53 && value == static_cast<double>(static_cast<std::int64_t>(value))) {
+                ++FIndex;
+                return static_cast<std::int64_t>(value);
+            }
+        }
+        return NextRoundedInt64OfAnyStorage();
+    }
 
     // The next item's JSON text: the characters of an array read from text, or a binary number
     // formatted at AOut (which has JSONNumberTextRoom characters of room); empty for an item that
@@ -38,6 +60,8 @@ public:
     TJSONValue LastItem() const;
 
 private:
+    std::optional<float> NextFloatOfAnyStorage();
+    std::optional<std::int64_t> NextRoundedInt64OfAnyStorage();
     // Arrays of number text: moves past separators to the next number and marks where it starts.
     const char* SkipToToken();
     // The next number of a text as a value (the slow way, for what parsing in place cannot take).

@@ -39,7 +39,53 @@ std::size_t FormatInteger(TInteger AValue, char* ABuffer) {
     return static_cast<std::size_t>(std::to_chars(ABuffer, ABuffer + JSONNumberTextRoom, AValue).ptr - ABuffer);
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int MaxExactPower = 22;
+constexpr std::uint64_t MaxExactMantissa = std::uint64_t{1} << 53;
+
 } // namespace
+
+double JSONFloatAsDouble(float AValue) {
+    char text[JSONNumberTextRoom];
+    const char* const end = std::to_chars(text, text + sizeof(text), AValue).ptr;
+    // A float's shortest text has at most 9 significant digits. When they and the power of ten are
+    // both exact in a double, one multiplication or division rounds correctly; what falls outside
+    // (very large and very small magnitudes) is parsed.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool fraction = false;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (mantissa >= MaxExactMantissa / 10) break;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (fraction) --exponent;
+    }
+    if (p < end && *p == 'e') {
+        int written = 0;
+        const char* digits = p + 1;
+        if (*digits == '+') ++digits;
+        std::from_chars(digits, end, written);
+        exponent += written;
+        p = end;
+    }
+    if (p == end && exponent >= -MaxExactPower && exponent <= MaxExactPower) {
+        const auto value = static_cast<double>(mantissa);
+        const double magnitude =
+            exponent < 0 ? value / ExactPowersOfTen[-exponent] : value * ExactPowersOfTen[exponent];
+        return negative ? -magnitude : magnitude;
+    }
+    double value = 0;
+    std::from_chars(text, end, value);
+    return value;
+}
 
 std::size_t FormatJSONFloat(float AValue, char* ABuffer) { return FormatFloating(AValue, ABuffer); }
 std::size_t FormatJSONDouble(double AValue, char* ABuffer) { return FormatFloating(AValue, ABuffer); }

@@ -24,6 +24,11 @@ std::size_t FormatJSONInteger(std::uint64_t AValue, char* AOut);
 // infinities.
 std::size_t FormatJSONBinaryDouble(double AValue, char* AOut);
 
+// The double that a float's JSON text reads as: the number the text tells (0.1f gives 0.1, not
+// the float's binary value 0.100000001490116...). This is how a float is stored where every number
+// is a double, so that it reads back as the text would. The value must be finite.
+double JSONFloatAsDouble(float AValue);
+
 // The numbers of an array's text are separated by commas and JSON white space.
 inline bool IsJSONNumberSeparator(char AChar) {
     return AChar == ',' || AChar == ' ' || AChar == '\n' || AChar == '\r' || AChar == '\t';

@@ -2,6 +2,7 @@
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace velodra {
@@ -38,6 +39,14 @@ inline bool IsValidUtf8(std::string_view AText) {
     const auto* p = reinterpret_cast<const unsigned char*>(AText.data());
     const auto* end = p + AText.size();
     while (p < end) {
+        // Text is mostly ASCII: eight bytes at a time while no byte has its high bit set.
+        while (end - p >= 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            if ((bytes & 0x8080808080808080ull) != 0) break;
+            p += 8;
+        }
+        if (p == end) break;
         const std::size_t length = Utf8SequenceLength(p, end);
         if (length == 0) return false;
         p += length;
