@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -29,7 +30,7 @@ std::string DeflatePayload(std::string_view AData, int ALevel) {
     if (code != Z_OK) throw Exception(Format("failed to start zlib compression: %s", ZlibMessage(stream, code)));
 
     std::string out;
-    out.resize(std::max<std::size_t>(64, AData.size() / 4));
+    ResizeLarge(out, std::max<std::size_t>(64, AData.size() / 4));
     std::size_t written = 0;
     std::size_t consumed = 0;
     do {
@@ -38,7 +39,7 @@ std::string DeflatePayload(std::string_view AData, int ALevel) {
         stream.avail_in = static_cast<uInt>(slice);
         const bool last = consumed + slice == AData.size();
         do {
-            if (written == out.size()) out.resize(out.size() * 2);
+            if (written == out.size()) ResizeLarge(out, out.size() * 2);
             const std::size_t room = std::min(SliceBytes, out.size() - written);
             stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
             stream.avail_out = static_cast<uInt>(room);
@@ -58,7 +59,7 @@ std::string InflatePayload(std::string_view AData, std::size_t AMaxBytes) {
     if (code != Z_OK) throw Exception(Format("failed to start zlib decompression: %s", ZlibMessage(stream, code)));
 
     std::string out;
-    out.resize(std::min(AMaxBytes, std::max<std::size_t>(4096, AData.size() * 4)));
+    ResizeLarge(out, std::min(AMaxBytes, std::max<std::size_t>(4096, AData.size() * 4)));
     std::size_t written = 0;
     std::size_t consumed = 0;
     try {
@@ -74,7 +75,7 @@ std::string InflatePayload(std::string_view AData, std::size_t AMaxBytes) {
                     throw Exception(Format("compressed model data inflates beyond the limit of %d bytes",
                                            static_cast<std::int64_t>(AMaxBytes)));
                 }
-                out.resize(std::min(AMaxBytes, out.size() * 2));
+                ResizeLarge(out, std::min(AMaxBytes, out.size() * 2));
             }
             const std::size_t room = std::min(SliceBytes, out.size() - written);
             stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Memory.hpp"
 #include "platform/json/JsonText.hpp"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std
     // what it holds beyond that, and streams that cannot tell, are read in chunks.
     if (const std::size_t expected = RemainingBytes(AStream); expected > 0) {
         if (expected > AMaxBytes) throw tooLarge();
-        stored.resize(expected);
+        ResizeLarge(stored, expected);
         AStream.read(stored.data(), static_cast<std::streamsize>(expected));
         stored.resize(static_cast<std::size_t>(AStream.gcount()));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <cstring>
 
@@ -17,7 +18,7 @@ void TIndexBuffer::SetLength(std::int64_t ALength) {
     if (static_cast<std::uint64_t>(ALength) > FData.max_size() / IndexSize()) {
         throw EArgumentOutOfRangeException(velodra::Format("index buffer length %d is too large", ALength));
     }
-    FData.resize(static_cast<std::size_t>(ALength) * IndexSize());
+    ResizeLarge(FData, static_cast<std::size_t>(ALength) * IndexSize());
     FLength = ALength;
 }
 

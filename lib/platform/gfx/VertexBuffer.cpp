@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ void TVertexBuffer::SetLength(std::int64_t ALength) {
     if (FVertexSize > 0 && static_cast<std::uint64_t>(ALength) > FData.max_size() / FVertexSize) {
         throw EArgumentOutOfRangeException(velodra::Format("vertex buffer length %d is too large", ALength));
     }
-    FData.resize(static_cast<std::size_t>(ALength) * FVertexSize);
+    ResizeLarge(FData, static_cast<std::size_t>(ALength) * FVertexSize);
     FLength = ALength;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/json/JsonValue.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 #include "platform/json/NumberText.hpp"
 
 #include <algorithm>
@@ -299,7 +300,10 @@ TJSONValue TJSONDocument::PackedArray(std::span<const T> AValues, TJSONArrayStor
 
 void* TJSONDocument::AllocateNumbers(std::size_t ACount, std::size_t ASize) {
     if (ACount > std::numeric_limits<std::uint32_t>::max()) throw EJSONError("JSON array or object has too many elements");
-    return Allocate(ACount * ASize, ASize);
+    void* numbers = Allocate(ACount * ASize, ASize);
+    // Large arrays sit in arena blocks of their own, fresh from the system.
+    if (ACount * ASize >= LargeBufferBytes) AdviseLargePages(numbers, ACount * ASize);
+    return numbers;
 }
 
 TJSONValue TJSONDocument::PackedArrayAt(const void* ANumbers, std::size_t ACount, TJSONArrayStorage AStorage) {

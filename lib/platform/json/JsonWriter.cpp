@@ -3,6 +3,7 @@
 #include "platform/json/JsonText.hpp"
 
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 #include "platform/json/JsonNumberReader.hpp"
 #include "platform/json/Utf8.hpp"
 
@@ -45,7 +46,7 @@ public:
     void Reserve(std::size_t ACount) {
         if (FOut.size() - FLength >= ACount) return;
         const std::size_t size = FLength + std::max<std::size_t>(ACount, std::min<std::size_t>(FLength + 4096, 1 << 20));
-        if (size > FOut.capacity()) FOut.reserve(std::max(size, FOut.capacity() * 2));
+        if (size > FOut.capacity()) ReserveLarge(FOut, std::max(size, FOut.capacity() * 2));
         FOut.resize(size);
     }
     void Flush() {}
@@ -180,7 +181,7 @@ std::size_t EstimatedTextLength(const TJSONValue& AValue, std::uint32_t ADepth) 
 
 void AppendJSONText(const TJSONValue& AValue, TJSONTextStyle AStyle, std::string& AOut) {
     const std::size_t start = AOut.size();
-    AOut.reserve(start + EstimatedTextLength(AValue, 0));
+    ReserveLarge(AOut, start + EstimatedTextLength(AValue, 0));
     try {
         TStringOutput output(AOut);
         if (AStyle == TJSONTextStyle::Indented) {

@@ -1,0 +1,32 @@
+#pragma once
+// Large buffers and the pages behind them. On Linux every 4 KB page of fresh memory costs a fault
+// when it is first written; filling a buffer of hundreds of megabytes (a model file's payload, its
+// vertex arrays) took longer in those faults than in copying the bytes. Backed by 2 MB pages, such
+// a buffer takes 512 times fewer faults.
+#include <cstddef>
+
+namespace velodra {
+
+// Buffers from this size on are worth the advice.
+constexpr std::size_t LargeBufferBytes = std::size_t{8} << 20;
+
+// Asks the system to back the whole 2 MB pages inside [AData, AData + ASize) with large pages once
+// they are first written. Advice only: nothing changes where the system does not offer it.
+void AdviseLargePages(void* AData, std::size_t ASize);
+
+// Reserve and resize for contiguous containers (std::string, std::vector): when the new size is
+// large and needs fresh storage, the storage is advised before anything is written to it.
+template <typename TContainer>
+void ReserveLarge(TContainer& AContainer, std::size_t ASize) {
+    if (ASize <= AContainer.capacity()) return;
+    AContainer.reserve(ASize);
+    if (ASize >= LargeBufferBytes) AdviseLargePages(AContainer.data(), AContainer.capacity() * sizeof(*AContainer.data()));
+}
+
+template <typename TContainer>
+void ResizeLarge(TContainer& AContainer, std::size_t ASize) {
+    ReserveLarge(AContainer, ASize);
+    AContainer.resize(ASize);
+}
+
+} // namespace velodra
