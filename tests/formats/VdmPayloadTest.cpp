@@ -199,6 +199,14 @@ TEST(VdmBson, PackedArraysTravelLikeArraysOfValues) {
     const TJSONDocument widened = BSONToJSON(int32AndDouble);
     EXPECT_EQ(widened.Root().Find("a")->Storage(), TJSONArrayStorage::Float64);
     EXPECT_EQ(ToJSONText(widened.Root()), R"({"a":[-2,2.5]})");
+    // Keys are not checked: the smallest elements (an empty key and an int32) still fit the room.
+    std::string emptyKeys = Bytes({0, 0, 0, 0, 0x04, 'a', 0, 65, 0, 0, 0});
+    for (int i = 0; i < 10; ++i) emptyKeys += Bytes({0x10, 0, i, 0, 0, 0});
+    emptyKeys += Bytes({0, 0});
+    emptyKeys[0] = static_cast<char>(emptyKeys.size());
+    const TJSONDocument small = BSONToJSON(emptyKeys);
+    EXPECT_EQ(small.Root().Find("a")->Storage(), TJSONArrayStorage::Float64);
+    EXPECT_EQ(ToJSONText(small.Root()), R"({"a":[0,1,2,3,4,5,6,7,8,9]})");
 }
 
 TEST(VdmBson, HostileDocumentsRaiseClearErrors) {

@@ -20,7 +20,7 @@ namespace {
 // integers are exact in them); nothing for other arrays, and for damaged ones, which are read item
 // by item. Vertex arrays hold millions of items: walking them here rather than through libbson's
 // iterator, which decodes every element in general, makes reading them several times faster. Every
-// element takes at least 7 bytes (type, a one-digit key, an int32), which bounds the room the
+// element takes at least 6 bytes (type, an empty key's NUL, an int32), which bounds the room the
 // numbers need.
 std::optional<TJSONValue> ReadNumberArray(TJSONDocument& ADocument, const std::uint8_t* AData, std::uint32_t ALength) {
     // An embedded document: its length, the elements, a closing NUL.
@@ -28,7 +28,7 @@ std::optional<TJSONValue> ReadNumberArray(TJSONDocument& ADocument, const std::u
     const std::uint8_t* const end = AData + ALength - 1;
     if (AData + 4 == end || (AData[4] != BSON_TYPE_DOUBLE && AData[4] != BSON_TYPE_INT32)) return std::nullopt;
     bool numbersOnly = true;
-    const TJSONValue array = ADocument.NewNumberArrayInPlace(ALength / 7 + 1, [&](std::span<double> ARoom) {
+    const TJSONValue array = ADocument.NewNumberArrayInPlace(ALength / 6 + 1, [&](std::span<double> ARoom) {
         std::size_t count = 0;
         for (const std::uint8_t* p = AData + 4; p < end;) {
             const std::uint8_t type = *p++;
