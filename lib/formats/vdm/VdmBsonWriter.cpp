@@ -2,10 +2,12 @@
 
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 #include "platform/json/JsonNumberReader.hpp"
 
 #include <bson/bson.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -17,18 +19,79 @@ namespace velodra {
 
 namespace {
 
-// Owns a document made with bson_new.
+// Owns a document libbson writes into a std::string, which grows when the document outgrows it.
 class TBsonDocument {
 public:
-    TBsonDocument() : FDocument(bson_new()) {}
+    explicit TBsonDocument(std::string& ABytes) : FBytes(ABytes) {
+        static constexpr std::uint8_t Empty[5] = {5, 0, 0, 0, 0};
+        if (FBytes.size() < sizeof(Empty)) FBytes.resize(sizeof(Empty));
+        std::memcpy(FBytes.data(), Empty, sizeof(Empty));
+        FBuffer = reinterpret_cast<std::uint8_t*>(FBytes.data());
+        FBufferLength = FBytes.size();
+        FDocument = bson_new_from_buffer(&FBuffer, &FBufferLength, &Grow, &FBytes);
+    }
+    // The buffer stays with the string: a document made from a buffer never frees it.
     ~TBsonDocument() { bson_destroy(FDocument); }
     TBsonDocument(const TBsonDocument&) = delete;
     TBsonDocument& operator=(const TBsonDocument&) = delete;
     bson_t* Get() const { return FDocument; }
 
 private:
-    bson_t* FDocument;
+    // libbson's reallocation hook. It cannot pass on an exception: running out of memory ends the
+    // program, as libbson's own allocator does.
+    static void* Grow(void*, std::size_t ABytes, void* AContext) noexcept {
+        auto& bytes = *static_cast<std::string*>(AContext);
+        ResizeLarge(bytes, ABytes);
+        return bytes.data();
+    }
+
+    std::string& FBytes;
+    std::uint8_t* FBuffer = nullptr;
+    std::size_t FBufferLength = 0;
+    bson_t* FDocument = nullptr;
 };
+
+// Bytes of the BSON form of AValue as an element (without type and key), or at most that: numbers
+// count as doubles. Sizing the output up front spares growing and copying hundreds of megabytes.
+std::size_t BSONValueBytes(const TJSONValue& AValue, std::uint32_t ADepth);
+
+// Bytes of the decimal keys of ACount array items.
+std::size_t ArrayKeyBytes(std::size_t ACount) {
+    std::size_t total = 0;
+    std::size_t width = 1;
+    for (std::size_t start = 0, limit = 10; start < ACount; start = limit, limit *= 10, ++width) {
+        total += (std::min(ACount, limit) - start) * width;
+    }
+    return total;
+}
+
+std::size_t BSONContainerBytes(const TJSONValue& AValue, std::uint32_t ADepth) {
+    if (ADepth > TJSONDocument::MaxDepth) return 0; // the writer reports it
+    std::size_t bytes = 5;
+    if (AValue.IsObject()) {
+        for (const TJSONMember& member : AValue.Members()) {
+            bytes += 2 + member.Name.Text().size() + BSONValueBytes(member.Value, ADepth + 1);
+        }
+        return bytes;
+    }
+    bytes += 2 * static_cast<std::size_t>(AValue.Count()) + ArrayKeyBytes(AValue.Count());
+    if (AValue.Storage() != TJSONArrayStorage::Values) return bytes + 8 * static_cast<std::size_t>(AValue.Count());
+    for (const TJSONValue& item : AValue.Items()) bytes += BSONValueBytes(item, ADepth + 1);
+    return bytes;
+}
+
+std::size_t BSONValueBytes(const TJSONValue& AValue, std::uint32_t ADepth) {
+    switch (AValue.Kind()) {
+    case TJSONKind::Null: return 0;
+    case TJSONKind::False:
+    case TJSONKind::True: return 1;
+    case TJSONKind::Number: return 8;
+    case TJSONKind::String: return 5 + AValue.Text().size();
+    case TJSONKind::Array:
+    case TJSONKind::Object: return BSONContainerBytes(AValue, ADepth);
+    }
+    return 0;
+}
 
 void CheckAppended(bool AOk) {
     if (!AOk) throw Exception("model document too large for BSON (2 GB at most)");
@@ -194,9 +257,16 @@ private:
 
 std::string JSONToBSON(const TJSONValue& AObject) {
     if (!AObject.IsObject()) throw EInvalidCast();
-    TBsonDocument document;
-    TBsonTreeWriter().Members(document.Get(), AObject, 1);
-    return std::string(reinterpret_cast<const char*>(bson_get_data(document.Get())), document.Get()->len);
+    std::string bytes;
+    ResizeLarge(bytes, std::min<std::size_t>(BSONContainerBytes(AObject, 1), INT32_MAX));
+    std::uint32_t length = 0;
+    {
+        TBsonDocument document(bytes);
+        TBsonTreeWriter().Members(document.Get(), AObject, 1);
+        length = document.Get()->len;
+    }
+    bytes.resize(length);
+    return bytes;
 }
 
 } // namespace velodra
