@@ -64,7 +64,7 @@ double JSONFloatAsDouble(float AValue) {
             fraction = true;
             continue;
         }
-        if (mantissa >= MaxExactMantissa / 10) break;
+        if (mantissa > (MaxExactMantissa - 9) / 10) break; // one more digit could leave the exact range
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         if (fraction) --exponent;
     }
