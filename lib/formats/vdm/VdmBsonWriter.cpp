@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -186,7 +185,7 @@ private:
         case TJSONKind::Null: CheckAppended(bson_append_null(ATarget, AKey, AKeyLength)); break;
         case TJSONKind::False: CheckAppended(bson_append_bool(ATarget, AKey, AKeyLength, false)); break;
         case TJSONKind::True: CheckAppended(bson_append_bool(ATarget, AKey, AKeyLength, true)); break;
-        case TJSONKind::Number: Number(ATarget, AKey, AKeyLength, AValue.Text()); break;
+        case TJSONKind::Number: Number(ATarget, AKey, AKeyLength, AValue); break;
         case TJSONKind::String: {
             const std::string_view text = AValue.Text();
             if (text.size() > static_cast<std::size_t>(INT32_MAX - 1)) CheckAppended(false);
@@ -229,25 +228,16 @@ private:
         CheckAppended(isArray ? bson_append_array_end(ATarget, &child) : bson_append_document_end(ATarget, &child));
     }
 
-    static void Number(bson_t* ATarget, const char* AKey, int AKeyLength, std::string_view AText) {
-        const char* first = AText.data();
-        const char* last = AText.data() + AText.size();
-        double asDouble = 0;
-        if (auto r = std::from_chars(first, last, asDouble); r.ec == std::errc() && r.ptr == last) {
-            CheckAppended(bson_append_double(ATarget, AKey, AKeyLength, asDouble));
-            return;
+    static void Number(bson_t* ATarget, const char* AKey, int AKeyLength, const TJSONValue& ANumber) {
+        if (const std::optional<double> number = ANumber.NumberAsDouble()) {
+            CheckAppended(bson_append_double(ATarget, AKey, AKeyLength, *number));
+        } else if (const std::optional<std::int64_t> integer = ANumber.NumberAsInt64()) {
+            CheckAppended(*integer >= INT32_MIN && *integer <= INT32_MAX
+                              ? bson_append_int32(ATarget, AKey, AKeyLength, static_cast<std::int32_t>(*integer))
+                              : bson_append_int64(ATarget, AKey, AKeyLength, *integer));
+        } else {
+            throw Exception("failed to read number value");
         }
-        std::int32_t asInt32 = 0;
-        if (auto r = std::from_chars(first, last, asInt32); r.ec == std::errc() && r.ptr == last) {
-            CheckAppended(bson_append_int32(ATarget, AKey, AKeyLength, asInt32));
-            return;
-        }
-        std::int64_t asInt64 = 0;
-        if (auto r = std::from_chars(first, last, asInt64); r.ec == std::errc() && r.ptr == last) {
-            CheckAppended(bson_append_int64(ATarget, AKey, AKeyLength, asInt64));
-            return;
-        }
-        throw Exception("failed to read number value");
     }
 
     TPackedArrayEncoder FPacked;
