@@ -2,6 +2,7 @@
 
 #include "defs/AnimationDefs.hpp"
 #include "defs/Interpolators.hpp"
+#include "formats/vdm/Loader.hpp"
 
 namespace velodra {
 

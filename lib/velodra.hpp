@@ -1,7 +1,7 @@
 #pragma once
 // Velodra: the engine's whole public API.
-#include "context/BufferObject.hpp"
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/BufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "context/Context.hpp"
 #include "context/ContextGLESWindows.hpp"
 #include "context/FrameBufferObject.hpp"

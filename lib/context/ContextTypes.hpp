@@ -2,7 +2,7 @@
 // Value types of the engine's render context: blending per draw buffer, smoothing, stencil
 // operations, clip planes, memory barriers, shader kinds, fog settings and the light record handed
 // to shaders.
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "platform/context/ContextTypes.hpp"
 #include "platform/context/RecordType.hpp"
 #include "platform/math/Math3D.hpp"

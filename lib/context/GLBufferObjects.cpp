@@ -121,7 +121,7 @@ void TOpenGLBufferObject::LinkWithBindingPoint(std::uint32_t ABindingPoint, bool
     }
 }
 
-void TOpenGLBufferObject::LinkWithShaderProgram(TShaderProgram& AProgram, const std::string& ABlockName,
+void TOpenGLBufferObject::LinkWithShaderProgram(std::uint32_t AProgram, const std::string& ABlockName,
                                                 const void* AData, std::size_t ASize, bool AErrorCheck) {
     const auto check = [&] {
         if (!AErrorCheck) return;
@@ -130,16 +130,16 @@ void TOpenGLBufferObject::LinkWithShaderProgram(TShaderProgram& AProgram, const 
                                    Format("%s (Error = %d)", "TOpenGLBufferObject", e)));
     };
     if (!FLinked) {
-        const GLuint index = glGetUniformBlockIndex(AProgram.Prog(), ABlockName.c_str());
+        const GLuint index = glGetUniformBlockIndex(AProgram, ABlockName.c_str());
         if (index == GL_INVALID_INDEX)
             throw Exception(Format("TBufferObject.LinkWithShaderProgram failed: invalid uniform block index "
                                    "(program=%d, index=%d, name=%s)",
-                                   AProgram.Prog(), static_cast<std::int32_t>(index), ABlockName));
+                                   AProgram, static_cast<std::int32_t>(index), ABlockName));
         FBlockIndex = index;
         check();
         FLinked = true;
     }
-    glUniformBlockBinding(AProgram.Prog(), FBlockIndex, FBindingPoint);
+    glUniformBlockBinding(AProgram, FBlockIndex, FBindingPoint);
     check();
     if (FBinded && AData) {
         glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(ASize), AData, GL_DYNAMIC_DRAW);

@@ -1,7 +1,7 @@
 #pragma once
 // The OpenGL buffer object, frame buffer and frame-buffer texture map. InstallGLBufferClasses puts
 // them into the class slots.
-#include "context/BufferObject.hpp"
+#include "platform/gfx/BufferObject.hpp"
 #include "context/FrameBufferObject.hpp"
 
 namespace velodra {
@@ -18,7 +18,7 @@ public:
     void* SynchronizedMap(TBufferAccessMode AMode) override;
     void SynchronizedUnmap() override;
     void LinkWithBindingPoint(std::uint32_t ABindingPoint, bool AErrorCheck) override;
-    void LinkWithShaderProgram(TShaderProgram& AProgram, const std::string& ABlockName, const void* AData,
+    void LinkWithShaderProgram(std::uint32_t AProgram, const std::string& ABlockName, const void* AData,
                                std::size_t ASize, bool AErrorCheck) override;
 };
 

@@ -115,7 +115,7 @@ void TShaderProgram::PushUniformBuffers() {
         TBufferObject& buffer = *record.Buffer;
         if (FUniformBuffersModified) buffer.Unlink();
         buffer.LinkWithBindingPoint(static_cast<std::uint32_t>(i), false);
-        buffer.LinkWithShaderProgram(*this, record.Name, nullptr, 0, false);
+        buffer.LinkWithShaderProgram(Prog(), record.Name, nullptr, 0, false);
         buffer.Bind();
         try {
             buffer.Push(record.Data, static_cast<std::size_t>(record.Size));

@@ -3,7 +3,7 @@
 // declared variables by name (with their uniform locations) and optional uniform buffers. The
 // graphics backend installs its program class in the shader-program class slot; the context caches
 // programs per vertex/pixel handle pair and creates them only through the slot.
-#include "context/BufferObject.hpp"
+#include "platform/gfx/BufferObject.hpp"
 #include "platform/context/ContextShader.hpp"
 #include "platform/math/Math3D.hpp"
 

@@ -14,7 +14,6 @@
 namespace velodra {
 
 enum class TVelodraTextureKind : std::uint8_t { Texture2D, Texture3D, CubeMap, ImageTexture3D, Array2D };
-enum class TTextureWrap : std::uint8_t { Clamp = 0, ClampToEdge = 1, ClampToBorder = 2, Repeated = 3, MirroredRepeat = 4 };
 using TVelodraTextureWrap = TTextureWrap;
 enum class TVelodraCubeMapFace : std::uint8_t { PositiveX, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ };
 

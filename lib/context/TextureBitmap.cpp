@@ -190,9 +190,6 @@ void TVelodraTextureBitmap::Assign(const TBitmap& ASource) {
         }
         MinFilter = src->MinFilter;
         MagFilter = src->MagFilter;
-        WrapS = src->WrapS;
-        WrapT = src->WrapT;
-        WrapR = src->WrapR;
         BorderColor = src->BorderColor;
         FAttachedCubeMapFace = src->FAttachedCubeMapFace;
         Style = src->Style;

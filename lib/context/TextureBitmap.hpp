@@ -23,11 +23,6 @@ public:
     TVelodraTextureBitmap(int AWidth, int AHeight);
     ~TVelodraTextureBitmap() override;
 
-    // Sampling settings given to the texture.
-    TTextureWrap WrapS = TTextureWrap::ClampToEdge;
-    TTextureWrap WrapT = TTextureWrap::ClampToEdge;
-    TTextureWrap WrapR = TTextureWrap::ClampToEdge;
-
     // Batches settings: the upload buffer is validated when the outermost EndSetup runs.
     void BeginSetup();
     void EndSetup();

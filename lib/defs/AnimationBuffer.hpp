@@ -1,7 +1,7 @@
 #pragma once
 // The cached frames of one mesh for one animation: one GPU mesh buffer per frame, filled frame by
 // frame while an animation is cached and read while it plays.
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 
 #include <array>
 #include <cstdint>

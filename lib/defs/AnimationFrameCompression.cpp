@@ -54,19 +54,4 @@ std::vector<std::uint8_t> TAnimationFrameCompression::Decompress(const std::vect
     return raw;
 }
 
-std::vector<std::uint8_t> TAnimationFrameCompression::ExtractComponent(const TVertexBuffer& AVertices,
-                                                                       TVertexFormat AElement) {
-    if (!AVertices.HasElement(AElement)) return {};
-    const std::size_t elementSize = VertexElementSize(AElement);
-    const std::size_t offset = AVertices.ElementOffset(AElement);
-    const std::size_t stride = AVertices.VertexSize();
-    const auto count = static_cast<std::size_t>(AVertices.Length());
-    std::vector<std::uint8_t> packed(count * elementSize);
-    const std::uint8_t* source = AVertices.Buffer();
-    for (std::size_t v = 0; v < count; ++v) {
-        std::memcpy(packed.data() + v * elementSize, source + v * stride + offset, elementSize);
-    }
-    return packed;
-}
-
 } // namespace velodra

@@ -22,12 +22,13 @@ public:
     // "failed to decompress LZ4 data" for a stream that is truncated, corrupt, or decodes to nothing.
     static std::vector<std::uint8_t> Decompress(const std::vector<std::uint8_t>& AStream);
 
-    // The values of one element of every vertex, packed one after another (empty when the format
-    // lacks the element).
-    static std::vector<std::uint8_t> ExtractComponent(const TVertexBuffer& AVertices, TVertexFormat AElement);
+    // The values of one element of every vertex, packed (see TVertexBuffer::ExtractElement).
+    static std::vector<std::uint8_t> ExtractComponent(const TVertexBuffer& AVertices, TVertexFormat AElement) {
+        return AVertices.ExtractElement(AElement);
+    }
     // The positions, 12 bytes per vertex.
     static std::vector<std::uint8_t> ExtractPositions(const TVertexBuffer& AVertices) {
-        return ExtractComponent(AVertices, TVertexFormat::Vertex);
+        return AVertices.ExtractElement(TVertexFormat::Vertex);
     }
 };
 

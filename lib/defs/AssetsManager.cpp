@@ -1,6 +1,7 @@
 #include "defs/AssetsManager.hpp"
 
-#include "formats/vdm/Loader.hpp"
+#include "defs/LoadOptions.hpp"
+#include "platform/context/ContextManager.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Text.hpp"
@@ -17,11 +18,6 @@ bool FileExists(const std::string& APath) {
     return !APath.empty() && std::filesystem::is_regular_file(APath, error);
 }
 
-// The texture-size limit of the model loader running on this thread (0: none).
-int LoaderTextureLimit() {
-    const TVelodraLoader* loader = TVelodraLoader::CurrentLoader();
-    return loader ? loader->MaxTextureSize : 0;
-}
 
 } // namespace
 
@@ -56,7 +52,7 @@ void TVelodraTextureAsset::ImportFromStream(const std::string& AFilename, std::i
 }
 
 void TVelodraTextureAsset::ImportFromCachedBitmap(const std::string& AFilename,
-                                                  std::unique_ptr<TVelodraTextureBitmap> ABitmap) {
+                                                  std::unique_ptr<TTextureBitmap> ABitmap) {
     if (AFilename.empty()) throw EVelodraAssetsException("AssetsManager.TextureAsset - filename empty");
     OriginalFilename = AFilename;
     Filename = ExtractFileName(AFilename);
@@ -73,15 +69,17 @@ void TVelodraTextureAsset::Decode(std::istream& AStream, const std::string& AExt
     if (!supported) {
         throw EVelodraAssetsException(Format("AssetsManager.TextureAsset - unsupported file format \"%s\"", AExtension));
     }
-    auto bitmap = std::make_unique<TVelodraTextureBitmap>();
+    // The default context class decides the bitmap class, so that the texture it becomes can be
+    // drawn by that class's contexts.
+    std::unique_ptr<TTextureBitmap> bitmap = TContextManager::CreateTextureBitmap();
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>());
     bitmap->LoadFromMemory(bytes, extension, ASourceName);
-    if (const int limit = LoaderTextureLimit(); limit > 0) bitmap->ShrinkToFit(limit);
+    if (const int limit = CurrentThreadLoadOptions().MaxTextureSize; limit > 0) bitmap->ShrinkToFit(limit);
     FBitmap = std::move(bitmap);
     Cached = true;
 }
 
-TVelodraTextureBitmap* TVelodraTextureAsset::GetBitmap() {
+TTextureBitmap* TVelodraTextureAsset::GetBitmap() {
     if (Extension.empty()) {
         const std::string extension = ExtractFileExt(Filename);
         if (extension.empty()) {

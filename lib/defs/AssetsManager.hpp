@@ -1,6 +1,6 @@
 #pragma once
 // Assets a model refers to by file: texture images, loaded on first use.
-#include "context/TextureBitmap.hpp"
+#include "platform/context/TextureBitmap.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Guid.hpp"
 #include "platform/json/JsonValue.hpp"
@@ -72,17 +72,17 @@ public:
     // Records the names; with the Cached flag the image is decoded at once, otherwise on first use.
     void ImportFromStream(const std::string& AFilename, std::istream& AStream, TTextureAssetImportFlags AFlags);
     // Takes ABitmap as the cached image; the asset becomes cached and standalone.
-    void ImportFromCachedBitmap(const std::string& AFilename, std::unique_ptr<TVelodraTextureBitmap> ABitmap);
+    void ImportFromCachedBitmap(const std::string& AFilename, std::unique_ptr<TTextureBitmap> ABitmap);
 
     // The decoded image, loaded from OriginalFilename (or its name part in the current folder) on
     // first use; nullptr with a log line when neither file exists.
-    TVelodraTextureBitmap* GetBitmap();
-    TVelodraTextureBitmap* CachedBitmap() const { return FBitmap.get(); }
+    TTextureBitmap* GetBitmap();
+    TTextureBitmap* CachedBitmap() const { return FBitmap.get(); }
 
 private:
     void Decode(std::istream& AStream, const std::string& AExtension, const std::string& ASourceName);
 
-    std::unique_ptr<TVelodraTextureBitmap> FBitmap;
+    std::unique_ptr<TTextureBitmap> FBitmap;
 };
 
 // "C:\a\b.jpg" / "a/b.jpg" -> "b.jpg".

@@ -120,14 +120,12 @@ void TTextureDef::SetAssetRef(TVelodraTextureAsset* AValue) {
 TBitmap* TTextureDef::GetAssetBitmapInstance(bool ADoClone, std::unique_ptr<TBitmap>& AOwned) {
     AOwned.reset();
     if (!FAssetRef) return nullptr;
-    TVelodraTextureBitmap* bitmap = FAssetRef->GetBitmap();
+    TTextureBitmap* bitmap = FAssetRef->GetBitmap();
     if (!bitmap || bitmap->IsEmpty()) {
         throw Exception("failed to request bitmap instance of texture asset - texture was not loaded physically yet");
     }
     if (ADoClone || (FAssetRef->Cached && FAssetRef->IsStandalone)) {
-        auto copy = std::make_unique<TVelodraTextureBitmap>();
-        copy->Assign(*bitmap);
-        AOwned = std::move(copy);
+        AOwned = bitmap->Clone();
         return AOwned.get();
     }
     bitmap->WrapS = FSampler->WrapS;

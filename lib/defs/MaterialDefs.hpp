@@ -1,7 +1,7 @@
 #pragma once
 // Material definitions: how a surface is shaded (kind, colours, factors), its textures per channel
 // with their samplers, custom shader sources, behaviour references, extensions and layer materials.
-#include "context/TextureBitmap.hpp"
+#include "platform/context/TextureBitmap.hpp"
 #include "defs/CustomDef.hpp"
 #include "defs/DefContainers.hpp"
 #include "platform/math/Colors.hpp"

@@ -1,7 +1,7 @@
 // TMeshDef: sub-meshes and the geometry operations on mesh definitions.
 #include "defs/MeshDef.hpp"
 
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "defs/MaterialDefs.hpp"
 #include "platform/core/Format.hpp"
 

@@ -2,7 +2,7 @@
 // The demonstration's skinned model built directly from definitions: three quads (12 vertices), a
 // chain of three joints, a skin with the demonstration's weights, and the animation with its three
 // looping 3-second stages.
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "defs/DefTypes.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/sys/MainThread.hpp"

@@ -135,7 +135,7 @@ TEST_F(TextureFiles, FlipsAreAppliedOnceAndUndone) {
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(bitmap->GetPixel(0, 0), TAlphaColors::Blue) << "flipped upside down";
-    EXPECT_EQ(static_cast<TVelodraTextureBitmap*>(bitmap)->WrapS, TTextureWrap::MirroredRepeat);
+    EXPECT_EQ(static_cast<TTextureBitmap*>(bitmap)->WrapS, TTextureWrap::MirroredRepeat);
     texture->GetAssetBitmapInstance(false, owned);
     EXPECT_EQ(bitmap->GetPixel(0, 0), TAlphaColors::Blue) << "only once";
     texture->Flipping = 0;
@@ -203,18 +203,23 @@ TEST_F(TextureFiles, BadNamesAndFormats) {
     EXPECT_EQ(cached.CachedBitmap()->Width(), 2);
 }
 
-TEST_F(TextureFiles, LoaderLimitShrinksTextures) {
+TEST_F(TextureFiles, TheLoadsTextureLimitShrinksTexturesDecodedDuringIt) {
     TBitmap big(64, 32);
     big.Clear(TAlphaColors::White);
     big.SaveToFile(Path("big.png"));
-    TVelodraLoader loader;
-    loader.MaxTextureSize = 16;
-    TVelodraLoader::SetCurrentLoader(&loader);
-    TVelodraTextureAsset asset;
-    asset.ImportFromFile(Path("big.png"), 0);
-    TVelodraTextureBitmap* bitmap = asset.GetBitmap();
-    TVelodraLoader::SetCurrentLoader(nullptr);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Width(), 16);
-    EXPECT_EQ(bitmap->Height(), 8);
+    TVelodraLoadOptions options;
+    options.MaxTextureSize = 16;
+    SetCurrentThreadLoadOptions(options);
+    TVelodraTextureAsset during;
+    during.ImportFromFile(Path("big.png"), 0);
+    TTextureBitmap* shrunk = during.GetBitmap();
+    ResetCurrentThreadLoadOptions();
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(shrunk->Width(), 16);
+    EXPECT_EQ(shrunk->Height(), 8);
+
+    TVelodraTextureAsset after;
+    after.ImportFromFile(Path("big.png"), 0);
+    ASSERT_NE(after.GetBitmap(), nullptr);
+    EXPECT_EQ(after.GetBitmap()->Width(), 64) << "no load runs any more: no limit";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Test support for GPU buffers: a buffer-object class that keeps uploads in memory, standing in for
 // the graphics backend, and a fixture that makes the test thread the main thread.
-#include "context/BufferObject.hpp"
+#include "platform/gfx/BufferObject.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/sys/MainThread.hpp"
 

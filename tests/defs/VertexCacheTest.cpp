@@ -1,7 +1,7 @@
 // Assembling vertices and triangles from sources and polygons.
 #include "defs/Crc32.hpp"
 #include "defs/VertexCache.hpp"
-#include "formats/vdm/Loader.hpp"
+#include "defs/MeshFromVertexCache.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -70,7 +70,7 @@ TEST_F(ThreeQuads, VertexNumbersFollowFirstUse) {
 
 TEST_F(ThreeQuads, LoadDefFromDataFillsTheMeshAndComputesWhatIsMissing) {
     TMeshDef mesh;
-    TVelodraLoader::LoadDefFromData(&mesh, &cache);
+    LoadDefFromData(&mesh, &cache);
     EXPECT_EQ(mesh.VertexCount(), 12);
     EXPECT_EQ(mesh.IndexCount(), 18);
     EXPECT_TRUE(mesh.VertexFormat.Contains(TVertexFormat::ColorF0));
@@ -81,9 +81,9 @@ TEST_F(ThreeQuads, LoadDefFromDataFillsTheMeshAndComputesWhatIsMissing) {
 
     TMeshDef untouched;
     TVertexCache empty;
-    TVelodraLoader::LoadDefFromData(&untouched, &empty);
+    LoadDefFromData(&untouched, &empty);
     EXPECT_EQ(untouched.GetVertexSource(), nullptr);
-    TVelodraLoader::LoadDefFromData(nullptr, &cache);
+    LoadDefFromData(nullptr, &cache);
 }
 
 TEST(VertexCache, SharedAndDistinctCorners) {
@@ -182,7 +182,7 @@ TEST(VertexCache, PointsAreNotDeduplicated) {
     EXPECT_EQ(cache.AddPoints(0, cache.Vertices, cache.PointIndices), 2);
     EXPECT_EQ(cache.Vertices.size(), 3u);
     TMeshDef mesh;
-    TVelodraLoader::LoadDefFromData(&mesh, &cache);
+    LoadDefFromData(&mesh, &cache);
     EXPECT_EQ(mesh.IndexCount(), 3);
 
     TVertexCache shortSources;

@@ -106,20 +106,34 @@ TEST(VdmLoader, MagicIsNotCheckedButFailuresReturnNothing) {
 
 TEST(VdmLoader, CurrentLoaderIsPerThreadAndNests) {
     TVelodraLoader outer;
+    outer.MaxTextureSize = 64;
     TVelodraLoader inner;
+    inner.MaxTextureSize = 64;
+    TVelodraLoadOptions innerOptions = TVelodraLoadOptions::FromFile("inner.vdm");
+    innerOptions.MaxTextureSize = 8;
     {
         TCurrentLoaderScope outerScope(&outer, TVelodraLoadOptions::FromFile("outer.vdm"));
+        EXPECT_EQ(CurrentThreadLoadOptions().MaxTextureSize, 64) << "the loader's limit travels with its options";
         {
-            TCurrentLoaderScope innerScope(&inner, TVelodraLoadOptions::FromFile("inner.vdm"));
+            TCurrentLoaderScope innerScope(&inner, innerOptions);
             EXPECT_EQ(TVelodraLoader::CurrentLoader(), &inner);
+            EXPECT_EQ(CurrentThreadLoadOptions().MaxTextureSize, 8) << "options that name a limit win";
             TVelodraLoader* seenByOtherThread = &inner;
-            std::thread([&] { seenByOtherThread = TVelodraLoader::CurrentLoader(); }).join();
+            int limitOnOtherThread = -1;
+            std::thread([&] {
+                seenByOtherThread = TVelodraLoader::CurrentLoader();
+                limitOnOtherThread = CurrentThreadLoadOptions().MaxTextureSize;
+            }).join();
             EXPECT_EQ(seenByOtherThread, nullptr);
+            EXPECT_EQ(limitOnOtherThread, 0);
         }
         EXPECT_EQ(TVelodraLoader::CurrentLoader(), &outer);
         EXPECT_EQ(TVelodraLoader::GetCurrentLoaderThreadInfo().Options.FileInfo.PathOrUID, "outer.vdm");
+        EXPECT_EQ(CurrentThreadLoadOptions().FileInfo.PathOrUID, "outer.vdm");
+        EXPECT_EQ(CurrentThreadLoadOptions().MaxTextureSize, 64);
     }
     EXPECT_EQ(TVelodraLoader::CurrentLoader(), nullptr);
+    EXPECT_EQ(CurrentThreadLoadOptions().MaxTextureSize, 0);
 }
 
 TEST(VdmExporter, NewExporterWritesIndentedJsonBehindItsHeader) {

@@ -1,9 +1,8 @@
 #include "formats/vdm/Loader.hpp"
 
 #include "defs/AssetsManager.hpp"
-#include "defs/MaterialDefs.hpp"
+#include "defs/MeshFromVertexCache.hpp"
 #include "defs/ModelDef.hpp"
-#include "defs/VertexCache.hpp"
 #include "formats/vdm/LoaderRegistry.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Format.hpp"
@@ -18,13 +17,20 @@ namespace {
 
 thread_local TVelodraLoaderThreadInfo CurrentThreadInfo;
 
+// Records the thread's loader and hands its options, with the loader's texture-size limit unless the
+// options name their own, to the definitions that read further files during the load.
+void RecordThreadLoader(TVelodraLoaderThreadInfo AInfo) {
+    TVelodraLoadOptions effective = AInfo.Options;
+    if (effective.MaxTextureSize == 0 && AInfo.Loader) effective.MaxTextureSize = AInfo.Loader->MaxTextureSize;
+    if (AInfo.Loader)
+        SetCurrentThreadLoadOptions(effective);
+    else
+        ResetCurrentThreadLoadOptions();
+    CurrentThreadInfo = std::move(AInfo);
+}
+
 } // namespace
 
-TVelodraLoadOptions TVelodraLoadOptions::FromFile(const std::string& AFilename) {
-    TVelodraLoadOptions options;
-    options.FileInfo.PathOrUID = AFilename;
-    return options;
-}
 
 std::unique_ptr<TModelDef> TVelodraLoader::LoadModelDefFromStream(std::istream& /*AStream*/,
                                                                    const TVelodraLoadOptions& AOptions) {
@@ -106,11 +112,10 @@ std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromFile(void* A
 }
 
 void TVelodraLoader::SetCurrentThreadLoader(TVelodraLoader* ALoader, const TVelodraLoadOptions& AOptions) {
-    CurrentThreadInfo.Loader = ALoader;
-    CurrentThreadInfo.Options = AOptions;
+    RecordThreadLoader({ALoader, AOptions});
 }
 
-void TVelodraLoader::UnsetCurrentThreadLoader() { CurrentThreadInfo = TVelodraLoaderThreadInfo(); }
+void TVelodraLoader::UnsetCurrentThreadLoader() { RecordThreadLoader({}); }
 
 const TVelodraLoaderThreadInfo& TVelodraLoader::GetCurrentLoaderThreadInfo() { return CurrentThreadInfo; }
 
@@ -120,27 +125,12 @@ TCurrentLoaderScope::TCurrentLoaderScope(TVelodraLoader* ALoader, const TVelodra
 }
 
 // A load nested in another (a model reading further files) gives the outer loader back.
-TCurrentLoaderScope::~TCurrentLoaderScope() { CurrentThreadInfo = std::move(FPrevious); }
+TCurrentLoaderScope::~TCurrentLoaderScope() { RecordThreadLoader(std::move(FPrevious)); }
 
-void TVelodraLoader::LoadDefFromData(TMeshDef* ADef, TVertexCache* ACache) {
-    if (!ADef || !ACache || ACache->Vertices.empty()) return;
-    const auto vertexCount = static_cast<std::int32_t>(ACache->Vertices.size());
-    ADef->AddVertices(ACache->Vertices, 0, vertexCount);
-    if (ACache->IndexKind == TCacheIndexKind::ikPointIndex) {
-        ADef->AddIndices(ACache->PointIndices, 0, 0, static_cast<std::int32_t>(ACache->PointIndices.size()));
-    } else {
-        ADef->AddIndices(ACache->Indices, 0, 0, static_cast<std::int32_t>(ACache->Indices.size()));
-    }
-    TMaterialDef* material = ACache->DoOnCreateDefaultMaterial(ADef);
-    ACache->DoOnCreateMaterialRef(ADef, material);
-    AutoCalculateVertexData(ADef, ACache);
-}
+void TVelodraLoader::LoadDefFromData(TMeshDef* ADef, TVertexCache* ACache) { velodra::LoadDefFromData(ADef, ACache); }
 
 void TVelodraLoader::AutoCalculateVertexData(TMeshDef* ADef, TVertexCache* ACache) {
-    if (!ADef || !ACache || ADef->VertexCount() < 1) return;
-    if (!ACache->NormalsAvailable) ADef->CalcSmoothNormals(TCalculateNormalMethod::cnmFastest, true, 0.001f);
-    if (!ACache->TangentsAvailable) ADef->CalcTangentBinormals(false);
-    if (!ACache->TexCoordsAvailable) ADef->CalcTextureCoordinates();
+    velodra::AutoCalculateVertexData(ADef, ACache);
 }
 
 } // namespace velodra

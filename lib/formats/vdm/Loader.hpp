@@ -2,7 +2,7 @@
 // Model loaders: the per-extension registry, the facade that picks a loader for a file, the record
 // of the loader running on each thread, and the class-level operations that move assembled
 // vertex-cache data into mesh definitions.
-#include "formats/vdm/LoadOptions.hpp"
+#include "defs/LoadOptions.hpp"
 #include "platform/core/Exceptions.hpp"
 
 #include <istream>
@@ -33,7 +33,8 @@ class TVelodraLoader {
 public:
     virtual ~TVelodraLoader() = default;
 
-    // Textures loaded while this loader runs are shrunk so that no side exceeds this (0: no limit).
+    // Textures loaded while this loader runs are shrunk so that no side exceeds this (0: no limit);
+    // load options that name their own limit win.
     int MaxTextureSize = 0;
 
     // Reads a model definition from AStream; the caller owns the result. Format loaders override it.
@@ -66,10 +67,8 @@ public:
     static TVelodraLoader* CurrentLoader() { return GetCurrentLoaderThreadInfo().Loader; }
     static void SetCurrentLoader(TVelodraLoader* ALoader) { SetCurrentThreadLoader(ALoader, TVelodraLoadOptions()); }
 
-    // Hands the cache's vertices and triangles (or points) to the mesh, lets the cache attach a
-    // material, then computes the attributes the sources did not provide.
+    // The definitions' own operations (defs/MeshFromVertexCache.hpp), reachable through the loader.
     static void LoadDefFromData(TMeshDef* ADef, TVertexCache* ACache);
-    // Smooth normals, tangents and binormals, texture coordinates: each unless the cache had them.
     static void AutoCalculateVertexData(TMeshDef* ADef, TVertexCache* ACache);
 };
 

@@ -1,9 +1,11 @@
 #include "platform/context/ContextManager.hpp"
 
 #include "platform/context/Context3D.hpp"
+#include "platform/context/TextureBitmap.hpp"
 #include "platform/core/Exceptions.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace velodra {
@@ -18,6 +20,19 @@ struct TRegistration {
 struct TRegistry {
     std::mutex Lock;
     std::vector<TRegistration> Classes;
+    // The default class, kept up to date under Lock and read without it: capability queries and
+    // texture work ask for it on every call.
+    std::atomic<const TContextClass*> Default{nullptr};
+
+    void UpdateDefault() {
+        const TContextClass* chosen = Classes.empty() ? nullptr : Classes.front().Class;
+        for (const auto& reg : Classes)
+            if (reg.Default) {
+                chosen = reg.Class;
+                break;
+            }
+        Default.store(chosen, std::memory_order_release);
+    }
 };
 
 TRegistry& Registry() {
@@ -33,18 +48,22 @@ const TContextClass& RequireDefault() {
 
 } // namespace
 
+std::unique_ptr<TTextureBitmap> TContextClass::CreateTextureBitmap() const { return std::make_unique<TTextureBitmap>(); }
+
 void TContextManager::RegisterContext(const TContextClass& AClass, bool ADefault) {
     auto& r = Registry();
     std::lock_guard lock(r.Lock);
     for (const auto& reg : r.Classes)
         if (reg.Class == &AClass) return;
     r.Classes.push_back({&AClass, ADefault});
+    r.UpdateDefault();
 }
 
 void TContextManager::UnregisterContext(const TContextClass& AClass) {
     auto& r = Registry();
     std::lock_guard lock(r.Lock);
     std::erase_if(r.Classes, [&](const TRegistration& reg) { return reg.Class == &AClass; });
+    r.UpdateDefault();
 }
 
 bool TContextManager::IsRegistered(const TContextClass& AClass) {
@@ -54,11 +73,7 @@ bool TContextManager::IsRegistered(const TContextClass& AClass) {
 }
 
 const TContextClass* TContextManager::DefaultContextClass() {
-    auto& r = Registry();
-    std::lock_guard lock(r.Lock);
-    for (const auto& reg : r.Classes)
-        if (reg.Default) return reg.Class;
-    return r.Classes.empty() ? nullptr : r.Classes.front().Class;
+    return Registry().Default.load(std::memory_order_acquire);
 }
 
 std::unique_ptr<TContext3D> TContextManager::CreateContextFromWindow(TWindowHandle AParent, int AWidth, int AHeight,
@@ -89,6 +104,11 @@ void TContextManager::FinalizeTexture(TTexture& ATexture) {
 
 void TContextManager::UpdateTexture(TTexture& ATexture, const void* ABits, int APitch) {
     if (const auto* c = DefaultContextClass()) c->DoUpdateTexture(ATexture, ABits, APitch);
+}
+
+std::unique_ptr<TTextureBitmap> TContextManager::CreateTextureBitmap() {
+    const TContextClass* c = DefaultContextClass();
+    return c ? c->CreateTextureBitmap() : std::make_unique<TTextureBitmap>();
 }
 
 } // namespace velodra

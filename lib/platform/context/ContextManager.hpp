@@ -16,6 +16,7 @@ namespace velodra {
 class TContext3D;
 class TContextShader;
 class TTexture;
+class TTextureBitmap;
 
 // A context class: the constructors of its contexts and its class-level operations.
 class TContextClass {
@@ -34,6 +35,8 @@ public:
     virtual void DoInitializeTexture(TTexture&) const {}
     virtual void DoFinalizeTexture(TTexture&) const {}
     virtual void DoUpdateTexture(TTexture&, const void* /*ABits*/, int /*APitch*/) const {}
+    // A new, empty bitmap of the texture-bitmap class the contexts of this class draw with.
+    virtual std::unique_ptr<TTextureBitmap> CreateTextureBitmap() const;
 
     virtual bool IsContextAvailable() const { return false; }
     virtual TContextShaderArch ShaderArch() const { return TContextShaderArch::Undefined; }
@@ -66,6 +69,9 @@ public:
     static void InitializeTexture(TTexture& ATexture);
     static void FinalizeTexture(TTexture& ATexture);
     static void UpdateTexture(TTexture& ATexture, const void* ABits, int APitch);
+    // A new texture bitmap of the default class's kind; a plain TTextureBitmap while no class is
+    // registered (decoded images stay CPU data until a context needs them).
+    static std::unique_ptr<TTextureBitmap> CreateTextureBitmap();
 };
 
 } // namespace velodra

@@ -14,6 +14,8 @@ enum class TTextureStyle : std::uint8_t { MipMaps, Dynamic, RenderTarget, Volati
 using TTextureStyles = TEnumSet<TTextureStyle>;
 
 enum class TTextureFilter : std::uint8_t { Nearest, Linear };
+// How sampling outside [0, 1] wraps, per texture axis.
+enum class TTextureWrap : std::uint8_t { Clamp = 0, ClampToEdge = 1, ClampToBorder = 2, Repeated = 3, MirroredRepeat = 4 };
 
 class TTexture : public TObject {
     VELODRA_CLASS(TTexture, TObject)

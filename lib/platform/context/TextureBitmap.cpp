@@ -41,6 +41,15 @@ void TTextureBitmap::UpdateTexture() {
     FTextureOutdated = false;
 }
 
+void TTextureBitmap::Assign(const TBitmap& ASource) {
+    if (const auto* source = dynamic_cast<const TTextureBitmap*>(&ASource); source && source != this) {
+        WrapS = source->WrapS;
+        WrapT = source->WrapT;
+        WrapR = source->WrapR;
+    }
+    TBitmap::Assign(ASource);
+}
+
 std::unique_ptr<TBitmap> TTextureBitmap::Clone() const {
     auto copy = std::make_unique<TTextureBitmap>();
     copy->Assign(*this);

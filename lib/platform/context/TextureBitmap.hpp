@@ -23,6 +23,14 @@ public:
     void UpdateTexture();
     bool TextureOutdated() const { return FTextureOutdated; }
 
+    // How the texture is sampled outside [0, 1]: set by the sampler of a material's texture,
+    // applied by the texture classes that know wrap modes.
+    TTextureWrap WrapS = TTextureWrap::ClampToEdge;
+    TTextureWrap WrapT = TTextureWrap::ClampToEdge;
+    TTextureWrap WrapR = TTextureWrap::ClampToEdge;
+
+    // Pixels, and the wrap modes of another texture bitmap.
+    void Assign(const TBitmap& ASource) override;
     std::unique_ptr<TBitmap> Clone() const override;
 
 protected:

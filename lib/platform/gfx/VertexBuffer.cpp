@@ -151,4 +151,17 @@ void TVertexBuffer::Assign(const TVertexBuffer& ASource) {
     FData = ASource.FData;
 }
 
+std::vector<std::uint8_t> TVertexBuffer::ExtractElement(TVertexFormat AElement) const {
+    if (!HasElement(AElement)) return {};
+    const std::size_t elementSize = VertexElementSize(AElement);
+    const std::size_t offset = ElementOffset(AElement);
+    const auto count = static_cast<std::size_t>(FLength);
+    std::vector<std::uint8_t> packed(count * elementSize);
+    const std::uint8_t* source = FData.data();
+    for (std::size_t v = 0; v < count; ++v) {
+        std::memcpy(packed.data() + v * elementSize, source + v * FVertexSize + offset, elementSize);
+    }
+    return packed;
+}
+
 } // namespace velodra

@@ -29,6 +29,9 @@ public:
     std::size_t ElementOffset(TVertexFormat AElement) const { return VertexElementOffset(FFormat, AElement); }
     // The present elements with their offsets, in packing order.
     std::vector<TVertexElementDeclaration> GetVertexDeclarations() const;
+    // The values of one element of every vertex, packed one after another (empty when the format
+    // lacks the element): what per-component GPU streams and cached animation frames hold.
+    std::vector<std::uint8_t> ExtractElement(TVertexFormat AElement) const;
 
     TPoint3D Vertex(std::int64_t AIndex) const { return GetPoint(TVertexFormat::Vertex, AIndex); }
     void SetVertex(std::int64_t AIndex, const TPoint3D& AValue) { SetPoint(TVertexFormat::Vertex, AIndex, AValue); }

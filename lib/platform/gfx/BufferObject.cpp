@@ -1,4 +1,4 @@
-#include "context/BufferObject.hpp"
+#include "platform/gfx/BufferObject.hpp"
 
 #include "platform/core/Exceptions.hpp"
 
@@ -32,7 +32,7 @@ void TBufferObject::SynchronizedUnmap() {
 
 void TBufferObject::LinkWithBindingPoint(std::uint32_t ABindingPoint, bool) { FBindingPoint = ABindingPoint; }
 
-void TBufferObject::LinkWithShaderProgram(TShaderProgram&, const std::string&, const void*, std::size_t, bool) {
+void TBufferObject::LinkWithShaderProgram(std::uint32_t, const std::string&, const void*, std::size_t, bool) {
     FLinked = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// What a loader is asked to read and how.
+// What a model loader is asked to read and how, and the options of the load running on the calling
+// thread: definitions that read further files while a model loads (texture images) follow them.
 #include "defs/AnimationTypes.hpp"
 
 #include <string>
@@ -35,6 +36,14 @@ struct TVelodraLoadOptions {
     bool ImportCameras = true;
     std::vector<std::string> AdditionalAnimations;
     TAnimationCachingFlags Caching;
+    // Textures decoded during the load are shrunk so that no side exceeds this (0: no limit).
+    int MaxTextureSize = 0;
 };
+
+// The options of the model load running on the calling thread; defaults while none runs. Loaders
+// set them when they start reading and reset them when they end.
+const TVelodraLoadOptions& CurrentThreadLoadOptions();
+void SetCurrentThreadLoadOptions(const TVelodraLoadOptions& AOptions);
+void ResetCurrentThreadLoadOptions();
 
 } // namespace velodra

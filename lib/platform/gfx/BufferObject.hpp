@@ -1,6 +1,6 @@
 #pragma once
 // GPU buffer objects behind a process-wide class slot: the graphics backend installs its buffer
-// class at start-up and every other part creates buffers only through the slot.
+// class at start-up and every other part (definitions included) creates buffers only through the slot.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,14 +9,12 @@
 
 namespace velodra {
 
-class TShaderProgram;
-
 enum class TBufferUsage : std::uint8_t {
     StreamDraw, StreamRead, StreamCopy, StaticDraw, StaticRead, StaticCopy, DynamicDraw, DynamicRead, DynamicCopy
 };
 
 enum class TBufferBindingTarget : std::uint8_t {
-    _Array, CopyRead, CopyWrite, DrawIndirect, ElementArray, PixelPack, PixelUnpack, Texture, TransformFeedback,
+    Array, CopyRead, CopyWrite, DrawIndirect, ElementArray, PixelPack, PixelUnpack, Texture, TransformFeedback,
     Uniform
 };
 
@@ -43,9 +41,9 @@ public:
     virtual void SynchronizedUnmap();
     // Binds the buffer to an indexed uniform-buffer binding point.
     virtual void LinkWithBindingPoint(std::uint32_t ABindingPoint, bool AErrorCheck);
-    // Assigns the program's uniform block ABlockName to the binding point and, when the buffer is
-    // bound, uploads ASize bytes of AData as its contents.
-    virtual void LinkWithShaderProgram(TShaderProgram& AProgram, const std::string& ABlockName, const void* AData,
+    // Assigns the uniform block ABlockName of the linked program AProgram (its API name) to the
+    // binding point and, when the buffer is bound, uploads ASize bytes of AData as its contents.
+    virtual void LinkWithShaderProgram(std::uint32_t AProgram, const std::string& ABlockName, const void* AData,
                                        std::size_t ASize, bool AErrorCheck);
     virtual void Unlink() { FLinked = false; }
 

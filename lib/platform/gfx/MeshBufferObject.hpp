@@ -3,7 +3,7 @@
 // the indices, created on first use through the buffer-object class slot. A static mesh's buffer
 // points to itself as its static buffer. Every operation takes the object's lock, because static
 // meshes are filled from queued main-thread procedures while renderers may read them.
-#include "context/BufferObject.hpp"
+#include "platform/gfx/BufferObject.hpp"
 
 #include <array>
 #include <cstdint>

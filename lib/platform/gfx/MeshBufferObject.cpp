@@ -1,6 +1,5 @@
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 
-#include "defs/AnimationFrameCompression.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/gfx/VertexBuffer.hpp"
@@ -36,7 +35,7 @@ TBufferObject* TMeshBufferObject::GetComponent(TMeshBufferComponent AIndex) {
     auto& slot = FComponents[static_cast<std::size_t>(AIndex)];
     if (!slot) {
         const auto target = AIndex == TMeshBufferComponent::Indices ? TBufferBindingTarget::ElementArray
-                                                                    : TBufferBindingTarget::_Array;
+                                                                    : TBufferBindingTarget::Array;
         slot = CreateBufferObject(TBufferUsage::StaticDraw, target, nullptr);
     }
     return slot.get();
@@ -71,7 +70,7 @@ void TMeshBufferObject::PushData(TMeshBufferComponent AIndex, const TVertexBuffe
         throw Exception("failed to push index data to mesh buffer object");
     default: {
         const auto element = static_cast<TVertexFormat>(AIndex);
-        const std::vector<std::uint8_t> packed = TAnimationFrameCompression::ExtractComponent(AVertices, element);
+        const std::vector<std::uint8_t> packed = AVertices.ExtractElement(element);
         PushData(AIndex, packed.data(), packed.size());
         return;
     }
