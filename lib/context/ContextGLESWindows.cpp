@@ -65,7 +65,21 @@ TCustomContextWindows::~TCustomContextWindows() {
     gl::SetContextAlive(false);
 }
 
-void TCustomContextWindows::SetWindowHandle(TWindowHandle AHandle) { Shared().Window = AHandle; }
+// The shared context cannot move to a window once it exists: its textures, buffers and programs
+// belong to it. A window that arrives too late is refused, so that the program sets its main form's
+// window before anything asks for a context, instead of drawing into a context the window never shows.
+void TCustomContextWindows::SetWindowHandle(TWindowHandle AHandle) {
+    auto& s = Shared();
+    if (s.Shared && AHandle && AHandle != s.Shared->FHWND) {
+        RaiseContextException(nullptr, s.Shared->FHWND
+                                           ? "TCustomContextWindows.SetWindowHandle - the shared OpenGL context "
+                                             "exists already on another window"
+                                           : "TCustomContextWindows.SetWindowHandle - the shared OpenGL context "
+                                             "exists already without a window; set the window before the first "
+                                             "context is created");
+    }
+    s.Window = AHandle;
+}
 TWindowHandle TCustomContextWindows::WindowHandle() { return Shared().Window; }
 TCustomContextWindows* TCustomContextWindows::SharedContext() { return Shared().Shared; }
 bool TCustomContextWindows::ShutdownFlag() { return Shared().Shutdown; }
@@ -279,6 +293,8 @@ const TVelodraContextClass& ContextOpenGLWindowsClass() {
 
 void RegisterContextOpenGLWindows() {
     DebugLog("Registering Velodra3D TContextOpenGLWindows context [at runtime]...");
+    // A registration starts the context's life anew, also after an earlier shutdown in this process.
+    Shared().Shutdown = false;
     try {
         InstallGLBufferClasses();
         InstallGLShaderProgramClass();
@@ -303,6 +319,8 @@ void UnregisterContextOpenGLWindows() {
         rest.swap(s.List);
     }
     rest.clear();
+    // The window belonged to this run; a later start-up sets its own.
+    s.Window = nullptr;
     TContextManager::UnregisterContext(ContextOpenGLWindowsClass());
 }
 

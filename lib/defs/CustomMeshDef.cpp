@@ -1,9 +1,9 @@
 // Mesh data of TCustomMeshDef: arrays, index maps, material reference and the static GPU buffer.
-#include "context/MeshBufferObject.hpp"
 #include "defs/MaterialDefs.hpp"
 #include "defs/MeshDef.hpp"
 #include "defs/VertexRepack.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "platform/sys/MainThread.hpp"
 
 #include <algorithm>
@@ -285,33 +285,67 @@ void TCustomMeshDef::ApplyTransformation(const TMatrix3D& AMatrix) { Transform =
 
 // --- static GPU buffer -------------------------------------------------------------------------
 
+// The static buffer is requested from whatever thread builds the mesh (often a loader thread) and
+// made on the main thread. The queued work uploads a copy of the geometry taken at the request, so
+// the requesting thread may go on editing the mesh meanwhile; the buffer object itself changes hands
+// only under the life token's lock.
+
+namespace {
+
+struct TGeometrySnapshot {
+    TVertexBuffer Vertices;
+    TIndexBuffer Indices;
+};
+
+std::shared_ptr<const TGeometrySnapshot> SnapshotOf(const TVertexBuffer* AVertices, const TIndexBuffer* AIndices) {
+    if (!AVertices || !AIndices || AVertices->Length() == 0 || AIndices->Length() == 0) return nullptr;
+    return std::make_shared<const TGeometrySnapshot>(TGeometrySnapshot{*AVertices, *AIndices});
+}
+
+void PushGeometry(TMeshBufferObject& ABuffer, const TGeometrySnapshot& AGeometry) {
+    ABuffer.PushData(TMeshBufferComponent::All, AGeometry.Vertices);
+    ABuffer.PushIndices(AGeometry.Indices);
+}
+
+} // namespace
+
+TMeshBufferObject* TCustomMeshDef::BufferObject() const {
+    std::lock_guard lock(FLifeToken->Mutex);
+    return FBufferObject.get();
+}
+
+std::uint8_t TCustomMeshDef::BufferObjectKind() const {
+    std::lock_guard lock(FLifeToken->Mutex);
+    return static_cast<std::uint8_t>(FBufferObject ? FBufferObject->Kind() : TVelodraPrimitivesKind::Triangles);
+}
+
 void TCustomMeshDef::ReleaseBufferObject() {
-    if (!FBufferObject) return;
-    if (TMainThread::IsCurrent()) {
-        FBufferObject.reset();
-        return;
+    std::unique_ptr<TMeshBufferObject> doomed;
+    {
+        std::lock_guard lock(FLifeToken->Mutex);
+        doomed = std::move(FBufferObject);
     }
+    if (!doomed || TMainThread::IsCurrent()) return;
     // GPU objects die on the main thread.
-    std::shared_ptr<TMeshBufferObject> doomed(FBufferObject.release());
-    TMainThread::Queue([doomed]() mutable { doomed.reset(); });
+    std::shared_ptr<TMeshBufferObject> shared(doomed.release());
+    TMainThread::Queue([shared]() mutable { shared.reset(); });
 }
 
 void TCustomMeshDef::RequestStaticBuffer(std::uint8_t AKind) {
+    std::shared_ptr<const TGeometrySnapshot> geometry = SnapshotOf(GetVertexSource(), GetIndexSource());
+    if (!geometry) return;
     std::weak_ptr<TLifeToken> token = FLifeToken;
-    TMainThread::Queue([token, AKind]() {
+    TMainThread::Queue([token, AKind, geometry]() {
         const auto life = token.lock();
         if (!life) return;
-        std::lock_guard lock(life->Mutex);
-        TCustomMeshDef* mesh = life->Mesh;
-        if (!mesh || !mesh->FIsStatic) return;
-        const TVertexBuffer* vertices = mesh->GetVertexSource();
-        const TIndexBuffer* indices = mesh->GetIndexSource();
-        if (!vertices || !indices || vertices->Length() == 0 || indices->Length() == 0) return;
         auto buffer = std::make_unique<TMeshBufferObject>();
         buffer->SetKind(static_cast<TVelodraPrimitivesKind>(AKind));
-        buffer->PushData(TMeshBufferComponent::All, *vertices);
-        buffer->PushIndices(*indices);
+        PushGeometry(*buffer, *geometry);
         buffer->SetStaticBuffer(buffer.get());
+        std::lock_guard lock(life->Mutex);
+        TCustomMeshDef* mesh = life->Mesh;
+        // A mesh that was freed or made dynamic meanwhile drops the buffer (we are on the main thread).
+        if (!mesh || !mesh->FIsStatic) return;
         mesh->FBufferObject = std::move(buffer);
     });
 }
@@ -322,8 +356,8 @@ void TCustomMeshDef::SetIsStatic(bool AValue) {
         FIsStatic = false;
         return;
     }
-    if (FIsStatic && FBufferObject) return;
-    const auto kind = static_cast<std::uint8_t>(FBufferObject ? FBufferObject->Kind() : TVelodraPrimitivesKind::Triangles);
+    if (FIsStatic && BufferObject()) return;
+    const std::uint8_t kind = BufferObjectKind();
     ReleaseBufferObject();
     if (VertexCount() > 0 && IndexCount() > 0) {
         FIsStatic = true;
@@ -332,28 +366,26 @@ void TCustomMeshDef::SetIsStatic(bool AValue) {
 }
 
 void TCustomMeshDef::UpdateMeshBuffer() {
-    const auto kind = static_cast<std::uint8_t>(FBufferObject ? FBufferObject->Kind() : TVelodraPrimitivesKind::Triangles);
+    const std::uint8_t kind = BufferObjectKind();
     ReleaseBufferObject();
     if (FIsStatic && VertexCount() > 0 && IndexCount() > 0) RequestStaticBuffer(kind);
 }
 
 void TCustomMeshDef::RefreshMeshBuffer(bool ASync) {
-    if (!FIsStatic || !FBufferObject || VertexCount() == 0 || IndexCount() == 0) return;
-    auto push = [](TCustomMeshDef* mesh) {
-        if (!mesh->FBufferObject) return;
-        mesh->FBufferObject->PushData(TMeshBufferComponent::All, *mesh->GetVertexSource());
-        mesh->FBufferObject->PushIndices(*mesh->GetIndexSource());
-    };
+    if (!FIsStatic || !BufferObject()) return;
+    std::shared_ptr<const TGeometrySnapshot> geometry = SnapshotOf(GetVertexSource(), GetIndexSource());
+    if (!geometry) return;
     if (!ASync) {
-        push(this);
+        std::lock_guard lock(FLifeToken->Mutex);
+        if (FBufferObject) PushGeometry(*FBufferObject, *geometry);
         return;
     }
     std::weak_ptr<TLifeToken> token = FLifeToken;
-    TMainThread::Queue([token, push]() {
+    TMainThread::Queue([token, geometry]() {
         const auto life = token.lock();
         if (!life) return;
         std::lock_guard lock(life->Mutex);
-        if (life->Mesh && life->Mesh->VertexCount() > 0 && life->Mesh->IndexCount() > 0) push(life->Mesh);
+        if (life->Mesh && life->Mesh->FBufferObject) PushGeometry(*life->Mesh->FBufferObject, *geometry);
     });
 }
 
@@ -369,7 +401,10 @@ void TCustomMeshDef::LinkMeshBuffer(TMeshBufferObject* ABufferObject, TVertexBuf
     FBuffersLinked = true;
     auto shared = std::make_unique<TMeshBufferObject>();
     if (ABufferObject) shared->AssignBufferObject(*ABufferObject);
-    FBufferObject = std::move(shared);
+    {
+        std::lock_guard lock(FLifeToken->Mutex);
+        FBufferObject = std::move(shared);
+    }
     FVertexSource = AVertices;
     FIndexSource = AIndices;
     if (AVertices) VertexFormat = AVertices->Format();
@@ -379,7 +414,10 @@ void TCustomMeshDef::LinkMeshBuffer(TMeshBufferObject* ABufferObject, TVertexBuf
 
 void TCustomMeshDef::UnlinkMeshBuffer() {
     if (!FBuffersLinked) return;
-    if (FBufferObject) FBufferObject->ClearAssignedBufferObject();
+    {
+        std::lock_guard lock(FLifeToken->Mutex);
+        if (FBufferObject) FBufferObject->ClearAssignedBufferObject();
+    }
     ReleaseBufferObject();
     FVertexSource = nullptr;
     FIndexSource = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/gfx/MeshData.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,7 +67,8 @@ public:
     bool IsStatic() const { return FIsStatic; }
     virtual void SetIsStatic(bool AValue);
     bool BuffersLinked() const { return FBuffersLinked; }
-    TMeshBufferObject* BufferObject() const { return FBufferObject.get(); }
+    // The static GPU buffer; nullptr until the main thread made it.
+    TMeshBufferObject* BufferObject() const;
 
     // The arrays; nullptr until created.
     virtual TVertexBuffer* GetVertexSource() const { return FVertexSource; }
@@ -138,12 +140,14 @@ protected:
 private:
     void ReleaseBufferObject();
     void RequestStaticBuffer(std::uint8_t AKind);
+    std::uint8_t BufferObjectKind() const;
 
     TVertexBuffer* FVertexSource = nullptr;
     TIndexBuffer* FIndexSource = nullptr;
     std::unique_ptr<TMaterialRefDef> FMaterial;
     std::unique_ptr<TMeshBufferObject> FBufferObject;
-    bool FIsStatic = false;
+    // Read by the main thread's queued upload while the building thread may change it.
+    std::atomic<bool> FIsStatic{false};
     bool FBuffersLinked = false;
 
 protected:

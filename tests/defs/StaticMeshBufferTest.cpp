@@ -1,11 +1,12 @@
 // Static meshes ask the main thread for their GPU buffer (kept in memory by the test's buffer class).
 #include "MemoryBufferObject.hpp"
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "defs/DefTypes.hpp"
 #include "platform/sys/MainThread.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -132,4 +133,30 @@ TEST_F(StaticMeshBuffer, MeshBufferObjectErrors) {
     SetBufferObjectClass(nullptr);
     TMeshBufferObject orphan;
     EXPECT_THROW(orphan.GetComponent(TMeshBufferComponent::All), Exception);
+}
+
+// A loader thread that goes on growing the mesh while the main thread runs the queued upload: the
+// upload works on the geometry of its request, never on arrays being reallocated under it (ASan
+// reports the use after free that a shared array would give).
+TEST_F(StaticMeshBuffer, TheQueuedUploadIsNotDisturbedByEditsOnTheLoaderThread) {
+    TMeshDef mesh;
+    Fill(mesh);
+    std::atomic<bool> requested{false};
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        mesh.SetIsStatic(true);
+        const std::size_t requestedBytes = mesh.GetVertexSource()->Size();
+        requested = true;
+        for (int i = 0; i < 200; ++i) Fill(mesh); // reallocates the vertex and index arrays many times
+        EXPECT_GT(mesh.GetVertexSource()->Size(), requestedBytes);
+        done = true;
+    });
+    while (!requested) std::this_thread::yield();
+    while (!done) TMainThread::CheckSynchronize();
+    loader.join();
+    TMainThread::CheckSynchronize();
+    TMeshBufferObject* buffer = mesh.BufferObject();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Component(buffer, TMeshBufferComponent::All)->Data.size(), 3 * mesh.GetVertexSource()->VertexSize())
+        << "the buffer holds the triangle of the request";
 }
