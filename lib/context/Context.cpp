@@ -1,11 +1,14 @@
 #include "context/Context.hpp"
 
 #include "context/ContextGlobals.hpp"
+#include "context/TextureBitmap.hpp"
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/context/Material.hpp"
 #include "platform/context/Texture.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/gfx/IndexBuffer.hpp"
+#include "platform/gfx/VertexBuffer.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/sys/CanvasLock.hpp"
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace velodra {
 
@@ -128,8 +132,20 @@ void TVelodraContext::CountDraw(std::int64_t AInstances, std::int64_t AVertices,
 
 // ---- capability queries ----
 
+std::unique_ptr<TTextureBitmap> TVelodraContextClass::CreateTextureBitmap() const {
+    return std::make_unique<TVelodraTextureBitmap>();
+}
+
 const TVelodraContextClass* TVelodraContext::DefaultClass() {
-    return dynamic_cast<const TVelodraContextClass*>(TContextManager::DefaultContextClass());
+    // The cast is made once per default class, not on every query (queries run per draw).
+    thread_local const TContextClass* seen = nullptr;
+    thread_local const TVelodraContextClass* engine = nullptr;
+    const TContextClass* current = TContextManager::DefaultContextClass();
+    if (current != seen) {
+        seen = current;
+        engine = dynamic_cast<const TVelodraContextClass*>(current);
+    }
+    return engine;
 }
 
 bool TVelodraContext::IsContextAvailable() {
@@ -386,19 +402,36 @@ void TVelodraContext::ExecuteRenderPass(TRenderPass* APass, TRenderContext* ARen
 
 // ---- drawing ----
 
+void TVelodraContext::DrawPrimitives(TPrimitivesKind AKind, const void* AVertices, const void* AIndices,
+                                     const TVertexDeclaration& ADeclaration, std::size_t AVertexSize, int AVertexCount,
+                                     int AIndexSize, int AIndexCount, TMaterial* AMaterial, float AOpacity,
+                                     const TVelodraDrawCommand& ACommand) {
+    if (ACommand.InstanceCount > 0 && !ACommand.InstanceMatrices)
+        throw Exception("TVelodraContext.DrawPrimitives: no matrices for the instances");
+    struct TCommandScope {
+        TVelodraContext& C;
+        const TVelodraDrawCommand* Previous;
+        ~TCommandScope() { C.FDrawCommand = Previous; }
+    } scope{*this, std::exchange(FDrawCommand, &ACommand)};
+    TContext3D::DrawPrimitives(AKind, AVertices, AIndices, ADeclaration, AVertexSize, AVertexCount, AIndexSize,
+                               AIndexCount, AMaterial, AOpacity);
+}
+
+void TVelodraContext::DrawTriangles(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices, TMaterial* AMaterial,
+                                    float AOpacity, const TVelodraDrawCommand& ACommand) {
+    DrawPrimitives(TPrimitivesKind::Triangles, AVertices.Buffer(), AIndices.Buffer(), AVertices.GetVertexDeclarations(),
+                   AVertices.VertexSize(), static_cast<int>(AVertices.Length()), static_cast<int>(AIndices.IndexSize()),
+                   static_cast<int>(AIndices.Length()), AMaterial, AOpacity, ACommand);
+}
+
+const TVelodraDrawCommand& TVelodraContext::CurrentDrawCommand() const {
+    static const TVelodraDrawCommand none;
+    return FDrawCommand ? *FDrawCommand : none;
+}
+
 void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVertices, const void* AIndices,
                                        const TVertexDeclaration& ADeclaration, std::size_t AVertexSize,
                                        int AVertexCount, int AIndexSize, int AIndexCount) {
-    // The mesh cache, the instance count and the layered material belong to this one draw, however
-    // it ends: left behind they would decorate the next, unrelated draw.
-    struct TOneShot {
-        TVelodraContext& C;
-        ~TOneShot() {
-            C.FCurrentCache = nullptr;
-            C.FInstanceCount = 0;
-            C.FCurrentLayeredMaterial = nullptr;
-        }
-    } oneShot{*this};
     try {
         TMaterial* passMaterial = nullptr;
         if (FCurrentPass) {
@@ -420,10 +453,16 @@ void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVerti
             }
         }
         if (passMaterial) DoResetMaterial(passMaterial);
+#ifndef NDEBUG
+        // Release builds skip the error queue per draw (reading it stalls the driver); debug builds
+        // also get the driver's own reports through KHR_debug.
         if (HasAnyErrors()) RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.", "DoDrawPrimitives"));
-        if (IsContextAvailable()) ActivateDefaultProgram();
-    } catch (...) {
+#endif
+        if (Valid()) ActivateDefaultProgram();
+    } catch (const std::exception& e) {
         if (!DesignTime()) throw;
+        // A designer keeps working with a scene that cannot be drawn; the reason goes to the log.
+        DebugLog(Format("<ERROR> %s.DoDrawPrimitives: %s", ClassName(), e.what()));
     }
 }
 
@@ -469,26 +508,11 @@ void TVelodraContext::ClearLights() {
 // ---- instancing ----
 
 void TVelodraContext::CreateInstanceBuffer() {
-    if (!FInstanceVAO) FInstanceVAO = CreateBufferObject(TBufferUsage::DynamicDraw, TBufferBindingTarget::_Array, this);
+    if (!FInstanceBuffer)
+        FInstanceBuffer = CreateBufferObject(TBufferUsage::DynamicDraw, TBufferBindingTarget::Array, this);
 }
 
-void TVelodraContext::FreeInstanceBuffer() { FInstanceVAO.reset(); }
-
-void TVelodraContext::SetInstances(int ACount, const void* AData) {
-    if (ACount > 0 && !AData) throw Exception("TVelodraContext.SetInstances: no matrices for the instances");
-    FInstanceCount = std::max(ACount, 0);
-    if (FInstanceCount == 0) return;
-    CreateInstanceBuffer();
-    FInstanceVAO->Bind();
-    try {
-        FInstanceVAO->Push(AData, static_cast<std::size_t>(FInstanceCount) * sizeof(TMatrix3D));
-    } catch (...) {
-        FInstanceVAO->Unbind();
-        FInstanceCount = 0;
-        throw;
-    }
-    FInstanceVAO->Unbind();
-}
+void TVelodraContext::FreeInstanceBuffer() { FInstanceBuffer.reset(); }
 
 // ---- states and blending ----
 

@@ -10,6 +10,7 @@
 //
 // All GPU work happens on the main thread.
 #include "context/ContextTypes.hpp"
+#include "context/DrawCommand.hpp"
 #include "context/FrameBufferObject.hpp"
 #include "context/Frustum.hpp"
 #include "context/RenderPass.hpp"
@@ -61,6 +62,8 @@ public:
     virtual int PlatformMaxUniformBlockSize() const = 0;
     virtual int PlatformMaxDrawBuffers() const = 0;
     virtual bool PlatformTextureCompressionAllowed() const = 0;
+    // Engine contexts draw with TVelodraTextureBitmap.
+    std::unique_ptr<TTextureBitmap> CreateTextureBitmap() const override;
 };
 
 class TVelodraContext : public TContext3D {
@@ -160,10 +163,17 @@ public:
     void ClearLights();
     const std::vector<TVelodraShaderLight>& ShaderLights() const { return FShaderLights; }
 
-    // ---- instancing: one 4x4 float matrix per instance, consumed by the next draw ----
-    void SetInstances(int ACount, const void* AData);
-    void UnsetInstances() { FInstanceCount = 0; }
-    int InstanceCount() const { return FInstanceCount; }
+    // ---- drawing with a command: the mesh cache, instances and layers of this one draw ----
+    // The framework's drawing chain runs as for any draw (material, render passes); the batch draw
+    // takes what ACommand names. Raises when instances are asked for without their matrices.
+    void DrawPrimitives(TPrimitivesKind AKind, const void* AVertices, const void* AIndices,
+                        const TVertexDeclaration& ADeclaration, std::size_t AVertexSize, int AVertexCount,
+                        int AIndexSize, int AIndexCount, TMaterial* AMaterial, float AOpacity,
+                        const TVelodraDrawCommand& ACommand);
+    void DrawTriangles(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices, TMaterial* AMaterial,
+                       float AOpacity, const TVelodraDrawCommand& ACommand);
+    using TContext3D::DrawPrimitives;
+    using TContext3D::DrawTriangles;
 
     // ---- scenes ----
     bool BeginSceneRendering();
@@ -265,12 +275,6 @@ public:
     const TBoundingBox& GetSceneBoundary() const { return FBoundary; }
     void SetSceneBoundary(const TBoundingBox& ABox) { FBoundary = ABox; }
     TVelodraFogSettings Fog;
-    // GPU-resident mesh data for the next draw (not owned); the draw consumes it.
-    void SetCurrentCache(TMeshBufferObject* ACache) { FCurrentCache = ACache; }
-    TMeshBufferObject* CurrentCache() const { return FCurrentCache; }
-    // Layered material for the next draw (not owned); the draw consumes it.
-    void SetCurrentLayeredMaterial(ILayeredMaterial* AMaterial) { FCurrentLayeredMaterial = AMaterial; }
-    ILayeredMaterial* CurrentLayeredMaterial() const { return FCurrentLayeredMaterial; }
 
     // Saves ABitmap as APrefix + time stamp + ".bmp"; returns the file name.
     static std::string SaveBitmapForDebug(const TBitmap& ABitmap, const std::string& APrefix);
@@ -315,6 +319,8 @@ protected:
                                                   const std::uint8_t* AData, int ACount);
     // Raises "Schattierervariable ... nicht gefunden." when the API reports an error.
     void CheckShaderVariableError(const std::string& AName);
+    // The command of the draw in progress; an empty one outside DrawPrimitives with a command.
+    const TVelodraDrawCommand& CurrentDrawCommand() const;
     void CreateInstanceBuffer();
     void FreeInstanceBuffer();
 
@@ -343,10 +349,10 @@ protected:
     std::vector<TRenderPass*> FRenderPassStack;
     std::vector<TFrameBufferObject*> FFBOStack;
     bool FDefaultBufferFallbackBind = false;
-    TMeshBufferObject* FCurrentCache = nullptr;
-    std::unique_ptr<TBufferObject> FInstanceVAO;
-    std::int32_t FInstanceCount = 0;
-    ILayeredMaterial* FCurrentLayeredMaterial = nullptr;
+    // Set only while DrawPrimitives with a command runs.
+    const TVelodraDrawCommand* FDrawCommand = nullptr;
+    // The per-instance model matrices of instanced draws (attributes 12-15).
+    std::unique_ptr<TBufferObject> FInstanceBuffer;
     std::array<TClipPlaneF, 8> FClippingPlanes{};
     std::int32_t FPointOrigin = 0;
     float FPointThreshold = 5.0f;

@@ -99,6 +99,20 @@ protected:
                                int AIndexSize, int AIndexCount) override;
 
 private:
+    // One draw call of a batch, as the batch resolved it.
+    struct TBatchCall {
+        TMeshBufferObject* Cache;
+        std::uint32_t Mode; // the GL primitive mode
+        int VertexCount;
+        int IndexSize;
+        const void* Indices;
+        int IndexCount;
+        int InstanceCount;
+    };
+    void IssueBatch(const TBatchCall& ACall);
+    void IssueDrawCall(const TBatchCall& ACall, const void* AIndexData, int AIndexCount);
+    void IssueLayers(const TBatchCall& ACall, ILayeredMaterial& ALayers);
+
     // Errors of clear and read-back go through these so they are raised with the method's text.
     void ClearCommon(TClearTargets ATargets, TAlphaColor AColor, float ADepth, int AStencil, bool AExtended);
     void ReadBack(void* ABits, int APitch, int AWidth, int AHeight);

@@ -1,25 +1,29 @@
-// The batch draw of the OpenGL context: the only place that draws.
+// The batch draw of the OpenGL context: the only place that draws. One batch goes through four
+// steps, each undone by its own scope however the batch ends: choose where the vertices come from,
+// bind them (and the instances), issue the draw once per layer, restore line width and blending.
 #include "context/ContextGLES.hpp"
 
 #include "context/GLCommon.hpp"
-#include "context/MeshBufferObject.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace velodra {
 
 namespace {
 
 struct TAttributeFormat {
-    GLint Location;
+    GLuint Location;
     GLint Size; // GL_BGRA for packed colours
     GLenum Type;
     GLboolean Normalized;
 };
 
 TAttributeFormat AttributeOf(TVertexFormat AElement) {
-    const int e = static_cast<int>(AElement);
+    const auto e = static_cast<GLuint>(AElement);
     switch (AElement) {
     case TVertexFormat::Vertex: return {0, 3, GL_FLOAT, GL_FALSE};
     case TVertexFormat::Normal: return {1, 3, GL_FLOAT, GL_FALSE};
@@ -58,209 +62,309 @@ bool IsLineKind(TVelodraPrimitivesKind K) {
            K == TVelodraPrimitivesKind::LineStrip;
 }
 
-// Points the declared attributes at ABase (client memory, or an offset into the bound array buffer).
-void BindAttributes(const TVertexDeclaration& ADeclaration, std::size_t AStride, const std::uint8_t* ABase,
-                    bool ASkipPosition) {
-    for (const TVertexElementDeclaration& d : ADeclaration) {
-        if (ASkipPosition && d.Element == TVertexFormat::Vertex) continue;
-        const TAttributeFormat f = AttributeOf(d.Element);
-        glEnableVertexAttribArray(static_cast<GLuint>(f.Location));
-        glVertexAttribPointer(static_cast<GLuint>(f.Location), f.Size, f.Type, f.Normalized,
-                              static_cast<GLsizei>(AStride), ABase + d.Offset);
+// Where the positions of a batch come from; the other attributes follow (see BindVertices).
+enum class TPositionSource : std::uint8_t {
+    Caller,              // the caller's vertex records
+    CompressedPositions, // the cache's LZ4 positions, decoded into memory
+    CompressedRecords,   // the cache's LZ4 vertex records, decoded into memory
+    PositionBuffer,      // the cache's GPU position buffer
+    StaticRecords        // the cache's static buffer of vertex records
+};
+
+struct TBatchSource {
+    TVelodraPrimitivesKind Kind;
+    float LineWidth;
+    TPositionSource Positions;
+};
+
+bool HasStaticRecords(const TMeshBufferObject& ACache) {
+    return ACache.IsStaticBufferAvailable() && ACache.StaticBuffer()->ComponentAvailable(TMeshBufferComponent::All);
+}
+
+// Step 1: the source of the vertices. A cache decides (its own data first, then its static buffer);
+// without one, the caller's vertices are the source.
+TBatchSource ChooseSource(const TMeshBufferObject* ACache, TPrimitivesKind AKind) {
+    if (!ACache) return {KindOf(AKind), 1.0f, TPositionSource::Caller};
+    TBatchSource source{ACache->Kind(), ACache->LineWidth(), TPositionSource::Caller};
+    if (ACache->GetIsCompressed(TMeshBufferComponent::Vertex))
+        source.Positions = TPositionSource::CompressedPositions;
+    else if (ACache->GetIsCompressed(TMeshBufferComponent::All))
+        source.Positions = TPositionSource::CompressedRecords;
+    else if (ACache->ComponentAvailable(TMeshBufferComponent::Vertex))
+        source.Positions = TPositionSource::PositionBuffer;
+    else if (HasStaticRecords(*ACache))
+        source.Positions = TPositionSource::StaticRecords;
+    else
+        throw Exception("cache used, but no meshbuffer object found ...");
+    return source;
+}
+
+// Step 2: the vertex attributes of a batch, bound for its lifetime. It remembers exactly what it
+// enabled and bound and releases that, also when the batch fails halfway.
+class TBoundVertices {
+public:
+    TBoundVertices(const TBatchSource& ASource, TMeshBufferObject* ACache, const TVertexDeclaration& ADeclaration,
+                   std::size_t AVertexSize, int AVertexCount, const std::uint8_t* ACallerVertices)
+        : FCache(ACache) {
+        switch (ASource.Positions) {
+        case TPositionSource::Caller:
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            Point(ADeclaration, AVertexSize, ACallerVertices, false);
+            break;
+        case TPositionSource::CompressedPositions:
+            FDecoded = ACache->Decompress(TMeshBufferComponent::Vertex);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            PointPositions(FDecoded.data());
+            PointRemaining(ADeclaration, AVertexSize, ACallerVertices);
+            break;
+        case TPositionSource::CompressedRecords:
+            FDecoded = ACache->Decompress(TMeshBufferComponent::All);
+            if (FDecoded.size() < AVertexSize * static_cast<std::size_t>(std::max(AVertexCount, 0)))
+                throw Exception("failed to draw buffer - decompressed vertices are shorter than the vertex count");
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            Point(ADeclaration, AVertexSize, FDecoded.data(), false);
+            break;
+        case TPositionSource::PositionBuffer:
+            FPositions = ACache->GetComponent(TMeshBufferComponent::Vertex);
+            if (!FPositions) throw Exception("uncompressed vertex position framebuffer not available");
+            if (FPositions->Bind() == 0) throw Exception("failed to draw buffer - buffer object empty");
+            PointPositions(nullptr);
+            PointRemaining(ADeclaration, AVertexSize, ACallerVertices);
+            break;
+        case TPositionSource::StaticRecords:
+            BindStatic();
+            Point(ADeclaration, AVertexSize, nullptr, false);
+            break;
+        }
+    }
+
+    ~TBoundVertices() {
+        for (GLuint location = 0; FEnabled != 0; ++location, FEnabled >>= 1)
+            if (FEnabled & 1u) glDisableVertexAttribArray(location);
+        // Cleanup cannot fail the batch a second time: these unbinds only clear flags set above.
+        if (FStaticBound) {
+            try {
+                FCache->UnbindStaticVertices();
+            } catch (const std::exception&) {
+            }
+        }
+        if (FPositions && FPositions->Binded()) {
+            try {
+                FPositions->Unbind();
+            } catch (const std::exception&) {
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
+    TBoundVertices(const TBoundVertices&) = delete;
+    TBoundVertices& operator=(const TBoundVertices&) = delete;
+
+private:
+    void Enable(GLuint ALocation) {
+        glEnableVertexAttribArray(ALocation);
+        FEnabled |= 1u << ALocation;
+    }
+    void PointPositions(const void* ABase) {
+        Enable(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, ABase);
+    }
+    // Points the declared attributes at ABase (client memory, or an offset into the bound array buffer).
+    void Point(const TVertexDeclaration& ADeclaration, std::size_t AStride, const std::uint8_t* ABase,
+               bool ASkipPosition) {
+        for (const TVertexElementDeclaration& d : ADeclaration) {
+            if (ASkipPosition && d.Element == TVertexFormat::Vertex) continue;
+            const TAttributeFormat f = AttributeOf(d.Element);
+            Enable(f.Location);
+            glVertexAttribPointer(f.Location, f.Size, f.Type, f.Normalized, static_cast<GLsizei>(AStride),
+                                  ABase + d.Offset);
+        }
+    }
+    // The attributes besides separately sourced positions: the static buffer's records when the cache
+    // has them, else the caller's.
+    void PointRemaining(const TVertexDeclaration& ADeclaration, std::size_t AStride, const std::uint8_t* ACaller) {
+        if (HasStaticRecords(*FCache)) {
+            BindStatic();
+            Point(ADeclaration, AStride, nullptr, true);
+        } else if (ACaller) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            Point(ADeclaration, AStride, ACaller, true);
+        }
+    }
+    void BindStatic() {
+        FCache->BindStaticVertices();
+        FStaticBound = true;
+    }
+
+    TMeshBufferObject* FCache;
+    std::vector<std::uint8_t> FDecoded;
+    TBufferObject* FPositions = nullptr;
+    bool FStaticBound = false;
+    std::uint32_t FEnabled = 0;
+};
+
+// The per-instance model matrices (attributes 12-15, one row each, divisor 1), uploaded for the batch.
+class TBoundInstances {
+public:
+    TBoundInstances(TBufferObject& ABuffer, const TVelodraDrawCommand& ACommand) : FBuffer(ABuffer) {
+        FBuffer.Bind();
+        FBuffer.Push(ACommand.InstanceMatrices, static_cast<std::size_t>(ACommand.InstanceCount) * sizeof(TMatrix3D));
+        for (GLuint row = 0; row < 4; ++row) {
+            glEnableVertexAttribArray(12 + row);
+            glVertexAttribPointer(12 + row, 4, GL_FLOAT, GL_FALSE, sizeof(TMatrix3D),
+                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(row * 16)));
+            glVertexAttribDivisor(12 + row, 1);
+        }
+        FBuffer.Unbind(); // the attributes keep the buffer
+    }
+    ~TBoundInstances() {
+        for (GLuint row = 0; row < 4; ++row) {
+            glVertexAttribDivisor(12 + row, 0);
+            glDisableVertexAttribArray(12 + row);
+        }
+    }
+    TBoundInstances(const TBoundInstances&) = delete;
+    TBoundInstances& operator=(const TBoundInstances&) = delete;
+
+private:
+    TBufferObject& FBuffer;
+};
+
+// The line width of a line batch, back to 1 afterwards.
+class TScopedLineWidth {
+public:
+    TScopedLineWidth(TVelodraPrimitivesKind AKind, float AWidth) : FActive(IsLineKind(AKind)) {
+        if (FActive) glLineWidth(AWidth);
+    }
+    ~TScopedLineWidth() {
+        if (FActive) glLineWidth(1.0f);
+    }
+    TScopedLineWidth(const TScopedLineWidth&) = delete;
+    TScopedLineWidth& operator=(const TScopedLineWidth&) = delete;
+
+private:
+    bool FActive;
+};
+
+} // namespace
+
+// Step 3: one draw call, from the cache's static indices when it has them, else from the caller's.
+void TVelodraContextOpenGLES::IssueBatch(const TBatchCall& ACall) {
+    if (!ACall.Cache) {
+        IssueDrawCall(ACall, ACall.Indices, ACall.IndexCount);
+        return;
+    }
+    const std::int64_t bytes = ACall.Cache->BindStaticIndices();
+    struct TUnbindIndices {
+        TMeshBufferObject* Cache;
+        bool Bound;
+        ~TUnbindIndices() {
+            if (!Bound) return;
+            try {
+                Cache->UnbindStaticIndices();
+            } catch (const std::exception&) { // only clears the flag set by the bind above
+            }
+        }
+    } unbind{ACall.Cache, bytes >= 0};
+    if (bytes > 0) {
+        const int indexCount = ACall.IndexSize == 2 || ACall.IndexSize == 4 ? static_cast<int>(bytes / ACall.IndexSize) : 0;
+        IssueDrawCall(ACall, nullptr, indexCount);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        IssueDrawCall(ACall, ACall.Indices, ACall.IndexCount);
     }
 }
 
-} // namespace
+void TVelodraContextOpenGLES::IssueDrawCall(const TBatchCall& ACall, const void* AIndexData, int AIndexCount) {
+    const int instances = ACall.InstanceCount;
+    const std::int64_t factor = std::max(instances, 1);
+    CountDraw(instances, static_cast<std::int64_t>(ACall.VertexCount) * factor,
+              static_cast<std::int64_t>(AIndexCount) * factor);
+    if (instances < 1) {
+        if (ACall.IndexSize == 2) {
+            if (AIndexCount < 1)
+                glDrawArrays(ACall.Mode, 0, ACall.VertexCount);
+            else
+                glDrawElements(ACall.Mode, AIndexCount, GL_UNSIGNED_SHORT, AIndexData);
+        } else if (ACall.IndexSize == 4) {
+            glDrawElements(ACall.Mode, AIndexCount, GL_UNSIGNED_INT, AIndexData);
+        } else {
+            throw Exception("DrawElements(2): invalid index size");
+        }
+        return;
+    }
+    if (ACall.IndexSize != 2 && ACall.IndexSize != 4) throw Exception("DrawElements(1): invalid index size");
+    glDrawElementsInstanced(ACall.Mode, AIndexCount, ACall.IndexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                            AIndexData, instances);
+}
+
+// Step 4: the base draw, then each layer over it with depth testing off and every draw buffer
+// blending; the blend and depth states of before come back however the layers end.
+void TVelodraContextOpenGLES::IssueLayers(const TBatchCall& ACall, ILayeredMaterial& ALayers) {
+    struct TRestore {
+        TVelodraContextOpenGLES& C;
+        TBlendSettings Blending;
+        bool BlendWasOn;
+        bool DepthWasOn;
+        bool Changed = false;
+        ~TRestore() {
+            if (!Changed) return;
+            if (!BlendWasOn) glDisable(GL_BLEND);
+            if (DepthWasOn) glEnable(GL_DEPTH_TEST);
+            C.SetBlendings(Blending);
+        }
+    } restore{*this, FBlendingBuffers, glIsEnabled(GL_BLEND) == GL_TRUE, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
+    if (!restore.BlendWasOn) glDisable(GL_BLEND);
+    IssueBatch(ACall);
+    for (int layer = 1; layer <= ALayers.LayerCount(); ++layer) {
+        if (layer == 1) {
+            restore.Changed = true;
+            glDisable(GL_DEPTH_TEST);
+            TBlendSettings all;
+            all.fill(TBlendSetting::Create(true));
+            SetBlendings(all);
+        }
+        if (TMaterial* material = ALayers.LayerMaterial(layer)) {
+            DoApplyMaterial(material);
+            IssueBatch(ACall);
+            DoResetMaterial(material);
+        }
+    }
+}
 
 void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const void* AVertices, const void* AIndices,
                                                     const TVertexDeclaration& ADeclaration, std::size_t AVertexSize,
                                                     int AVertexCount, int AIndexSize, int AIndexCount) {
-    // The cache, the instance count and the layered material are this draw's, also when it leaves early.
-    struct TOneShot {
-        TVelodraContextOpenGLES& C;
-        ~TOneShot() {
-            C.FCurrentCache = nullptr;
-            C.FInstanceCount = 0;
-            C.FCurrentLayeredMaterial = nullptr;
-        }
-    } oneShot{*this};
-    const TBlendSettings savedBlending = FBlendingBuffers;
     if (!Valid()) return;
-    TMeshBufferObject* cache = FCurrentCache;
+    const TVelodraDrawCommand& command = CurrentDrawCommand();
+    TMeshBufferObject* cache = command.Cache;
     if (!cache && !AVertices) return;
-
     try {
-        TVelodraPrimitivesKind kind = KindOf(AKind);
-        float lineWidth = 1.0f;
-        std::vector<std::uint8_t> decompressed;
-        TBufferObject* positions = nullptr;
-        bool staticVerticesBound = false;
-        const auto* callerVertices = static_cast<const std::uint8_t*>(AVertices);
-
-        // Whatever happens below, the attribute arrays and the buffers bound here are released.
-        struct TCleanup {
-            TMeshBufferObject* Cache;
-            TBufferObject*& Positions;
-            bool& StaticBound;
-            ~TCleanup() {
-                for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-                for (GLuint i = 12; i < 16; ++i) glVertexAttribDivisor(i, 0);
-                if (StaticBound) {
-                    StaticBound = false;
-                    try { Cache->UnbindStaticVertices(); } catch (...) {}
-                }
-                if (Positions && Positions->Binded()) {
-                    try { Positions->Unbind(); } catch (...) {}
-                }
-                glBindBuffer(GL_ARRAY_BUFFER, 0);
-            }
-        } cleanup{cache, positions, staticVerticesBound};
-
-        // The attributes other than the position: the static vertex buffer when the cache has one,
-        // else the caller's vertices.
-        const auto bindRemaining = [&] {
-            if (cache->IsStaticBufferAvailable() && cache->StaticBuffer()->ComponentAvailable(TMeshBufferComponent::All)) {
-                cache->BindStaticVertices();
-                staticVerticesBound = true;
-                BindAttributes(ADeclaration, AVertexSize, nullptr, true);
-            } else if (callerVertices) {
-                glBindBuffer(GL_ARRAY_BUFFER, 0);
-                BindAttributes(ADeclaration, AVertexSize, callerVertices, true);
-            }
-        };
-
-        if (cache) {
-            kind = cache->Kind();
-            lineWidth = cache->LineWidth();
-            if (cache->GetIsCompressed(TMeshBufferComponent::Vertex)) {
-                decompressed = cache->Decompress(TMeshBufferComponent::Vertex);
-                glBindBuffer(GL_ARRAY_BUFFER, 0);
-                glEnableVertexAttribArray(0);
-                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, decompressed.data());
-                bindRemaining();
-            } else if (cache->GetIsCompressed(TMeshBufferComponent::All)) {
-                decompressed = cache->Decompress(TMeshBufferComponent::All);
-                if (decompressed.size() < AVertexSize * static_cast<std::size_t>(std::max(AVertexCount, 0)))
-                    throw Exception("failed to draw buffer - decompressed vertices are shorter than the vertex count");
-                glBindBuffer(GL_ARRAY_BUFFER, 0);
-                BindAttributes(ADeclaration, AVertexSize, decompressed.data(), false);
-            } else if (cache->ComponentAvailable(TMeshBufferComponent::Vertex)) {
-                positions = cache->GetComponent(TMeshBufferComponent::Vertex);
-                if (!positions) throw Exception("uncompressed vertex position framebuffer not available");
-                if (positions->Bind() == 0) throw Exception("failed to draw buffer - buffer object empty");
-                glEnableVertexAttribArray(0);
-                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-                bindRemaining();
-            } else if (cache->IsStaticBufferAvailable() &&
-                       cache->StaticBuffer()->ComponentAvailable(TMeshBufferComponent::All)) {
-                cache->BindStaticVertices();
-                staticVerticesBound = true;
-                BindAttributes(ADeclaration, AVertexSize, nullptr, false);
-            } else {
-                throw Exception("cache used, but no meshbuffer object found ...");
-            }
-        } else {
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-            BindAttributes(ADeclaration, AVertexSize, callerVertices, false);
-        }
-
-        if (IsLineKind(kind)) glLineWidth(lineWidth);
-        const GLenum mode = ModeOf(kind);
-
-        const auto drawCall = [&](const void* AIndexData, int AIndexCountToDraw) {
-            const std::int64_t instances = std::max(FInstanceCount, 1);
-            CountDraw(FInstanceCount, static_cast<std::int64_t>(AVertexCount) * instances,
-                      static_cast<std::int64_t>(AIndexCountToDraw) * instances);
-            if (FInstanceCount < 1) {
-                if (AIndexSize == 2) {
-                    if (AIndexCountToDraw < 1)
-                        glDrawArrays(mode, 0, AVertexCount);
-                    else
-                        glDrawElements(mode, AIndexCountToDraw, GL_UNSIGNED_SHORT, AIndexData);
-                } else if (AIndexSize == 4) {
-                    glDrawElements(mode, AIndexCountToDraw, GL_UNSIGNED_INT, AIndexData);
-                } else {
-                    throw Exception("DrawElements(2): invalid index size");
-                }
-                return;
-            }
-            struct TInstanceEnd {
-                TVelodraContextOpenGLES& C;
-                ~TInstanceEnd() {
-                    if (C.FInstanceVAO && C.FInstanceVAO->Binded()) {
-                        try { C.FInstanceVAO->Unbind(); } catch (...) {}
-                    }
-                    C.FInstanceCount = 0;
-                }
-            } instanceEnd{*this};
-            if (AIndexSize != 2 && AIndexSize != 4) throw Exception("DrawElements(1): invalid index size");
+        const TBatchSource source = ChooseSource(cache, AKind);
+        const TBoundVertices vertices(source, cache, ADeclaration, AVertexSize, AVertexCount,
+                                      static_cast<const std::uint8_t*>(AVertices));
+        std::unique_ptr<TBoundInstances> instances;
+        if (command.InstanceCount > 0) {
             CreateInstanceBuffer();
-            FInstanceVAO->Bind();
-            for (GLuint row = 0; row < 4; ++row) {
-                glEnableVertexAttribArray(12 + row);
-                glVertexAttribPointer(12 + row, 4, GL_FLOAT, GL_FALSE, 64,
-                                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(row * 16)));
-                glVertexAttribDivisor(12 + row, 1);
-            }
-            glDrawElementsInstanced(mode, AIndexCountToDraw, AIndexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                    AIndexData, FInstanceCount);
-        };
-
-        const auto drawOnce = [&] {
-            if (!cache) {
-                drawCall(AIndices, AIndexCount);
-                return;
-            }
-            const std::int64_t bytes = cache->BindStaticIndices();
-            struct TUnbindIndices {
-                TMeshBufferObject* C;
-                bool Bound;
-                ~TUnbindIndices() {
-                    if (Bound) {
-                        try { C->UnbindStaticIndices(); } catch (...) {}
-                    }
-                }
-            } unbindIndices{cache, bytes >= 0};
-            if (bytes > 0 && (AIndexSize == 2 || AIndexSize == 4))
-                drawCall(nullptr, static_cast<int>(bytes / AIndexSize));
-            else if (bytes > 0)
-                drawCall(nullptr, 0); // raises the index-size message
-            else {
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-                drawCall(AIndices, AIndexCount);
-            }
-        };
-
-        if (ILayeredMaterial* layered = FCurrentLayeredMaterial) {
-            const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
-            const bool depthWasOn = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-            if (!blendWasOn) glDisable(GL_BLEND);
-            drawOnce();
-            for (int layer = 1; layer <= layered->LayerCount(); ++layer) {
-                if (layer == 1) {
-                    glDisable(GL_DEPTH_TEST);
-                    TBlendSettings all;
-                    all.fill(TBlendSetting::Create(true));
-                    SetBlendings(all);
-                }
-                if (TMaterial* material = layered->LayerMaterial(layer)) {
-                    DoApplyMaterial(material);
-                    drawOnce();
-                    DoResetMaterial(material);
-                }
-            }
-            if (!blendWasOn) glDisable(GL_BLEND);
-            if (depthWasOn) glEnable(GL_DEPTH_TEST);
-            SetBlendings(savedBlending);
-        } else {
-            drawOnce();
+            instances = std::make_unique<TBoundInstances>(*FInstanceBuffer, command);
         }
-
-        if (kind == TVelodraPrimitivesKind::Lines) glLineWidth(1.0f);
+        const TScopedLineWidth lineWidth(source.Kind, source.LineWidth);
+        const TBatchCall call{cache, ModeOf(source.Kind), AVertexCount, AIndexSize, AIndices, AIndexCount,
+                              std::max(command.InstanceCount, 0)};
+        if (command.LayeredMaterial)
+            IssueLayers(call, *command.LayeredMaterial);
+        else
+            IssueBatch(call);
+#ifndef NDEBUG
+        // Release builds do not read the error queue per draw (it stalls the driver).
         std::uint32_t error = 0;
-        if (HasAnyErrors(error))
+        if (PlatformHasAnyErrors(&error))
             RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.",
                                                Format("DoDrawPrimitivesBatch: Error = %d", error)));
+#endif
+    } catch (Exception& e) {
+        e.PrefixMessage("Exception in TVelodraContextOpenGLES.DoDrawPrimitivesBatch(): ");
+        throw;
     } catch (const std::exception& e) {
         throw Exception(std::string("Exception in TVelodraContextOpenGLES.DoDrawPrimitivesBatch(): ") + e.what());
     }

@@ -5,7 +5,7 @@
 
 #include "../platform/TestSupport.hpp"
 #include "context/GLShaderProgram.hpp"
-#include "context/MeshBufferObject.hpp"
+#include "platform/gfx/MeshBufferObject.hpp"
 #include "defs/AnimationBuffer.hpp"
 #include "defs/AnimationFrameCompression.hpp"
 
@@ -49,10 +49,8 @@ TEST_F(GLTest, ALayeredMaterialBlendsItsLayerOverTheBaseIgnoringDepthAndIsUsedOn
     context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1.0f, 0);
     context.SetContextState(TContextState::csZTestOn);
     context.SetContextState(TContextState::csAlphaBlendOff);
-    context.SetCurrentLayeredMaterial(&layered);
-    context.DrawTriangles(vertices, indices, &base.Material, 1);
+    context.DrawTriangles(vertices, indices, &base.Material, 1, TVelodraDrawCommand{.LayeredMaterial = &layered});
     const TAlphaColor layeredPixel = Pixel(ReadFrame(), 4, 4);
-    EXPECT_EQ(context.CurrentLayeredMaterial(), nullptr);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(context.GetBlendingByIndex(0).Enabled) << "the blend settings of before the draw are back";
@@ -110,15 +108,14 @@ TEST_P(GLCacheDraw, TakesVerticesFromTheCache) {
 
     ASSERT_TRUE(context.BeginSceneRendering());
     context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
-    context.SetCurrentCache(&frame);
     context.DrawPrimitives(TPrimitivesKind::Triangles, callers.Buffer(), callersIndices.Buffer(),
-                           callers.GetVertexDeclarations(), callers.VertexSize(), 4, 2, 6, &material.Material, 1);
+                           callers.GetVertexDeclarations(), callers.VertexSize(), 4, 2, 6, &material.Material, 1,
+                           TVelodraDrawCommand{.Cache = &frame});
     context.EndSceneRendering();
 
     const auto frameNow = ReadFrame();
     EXPECT_EQ(Pixel(frameNow, 1, 2), c.Left);
     EXPECT_EQ(Pixel(frameNow, 6, 2), c.Right);
-    EXPECT_EQ(context.CurrentCache(), nullptr);
     GLint arrayBuffer = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
     EXPECT_EQ(arrayBuffer, 0);
@@ -166,14 +163,12 @@ TEST_F(GLTest, ACacheThatCannotBeDrawnRaisesAndBindsNothing) {
     for (const TBadCache& c : cases) {
         TAnimationFrameBuffer frame(&mesh);
         if (!c.Stream.empty()) frame.SetCompressed(c.Component, c.Stream);
-        context.SetCurrentCache(&frame);
         EXPECT_EQ(MessageOf([&] {
                       context.DrawPrimitives(TPrimitivesKind::Triangles, vertices.Buffer(), indices.Buffer(),
                                              vertices.GetVertexDeclarations(), vertices.VertexSize(), 4, 2, 6,
-                                             &material.Material, 1);
+                                             &material.Material, 1, TVelodraDrawCommand{.Cache = &frame});
                   }),
                   std::string("Exception in TVelodraContextOpenGLES.DoDrawPrimitivesBatch(): ") + c.Message);
-        EXPECT_EQ(context.CurrentCache(), nullptr);
         GLint arrayBuffer = -1, elementBuffer = -1;
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
@@ -197,19 +192,34 @@ TEST_P(GLInstancedDraw, DrawsOneCopyPerInstanceMatrixOnce) {
 
     ASSERT_TRUE(context.BeginSceneRendering());
     context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
-    context.SetInstances(2, instances);
-    context.DrawTriangles(vertices, indices, &material.Material, 1);
+    context.DrawTriangles(vertices, indices, &material.Material, 1,
+                          TVelodraDrawCommand{.InstanceCount = 2, .InstanceMatrices = instances});
+    const auto instanced = ReadFrame();
+    const TDrawCallDiagnostics counted = TVelodraContext::DrawCallDiagnostics();
+    // The next draw, given nothing but its vertices, is one plain copy (with a shader that reads no
+    // instance matrix, as a plain draw's would).
+    TTestMaterial plain;
+    context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
+    context.DrawTriangles(vertices, indices, &plain.Material, 1);
     context.EndSceneRendering();
 
-    const auto frame = ReadFrame();
-    EXPECT_EQ(Pixel(frame, 1, 2), TAlphaColors::Red);
-    EXPECT_EQ(Pixel(frame, 6, 2), TAlphaColors::Red) << "the second instance is moved right by its matrix";
-    EXPECT_EQ(context.InstanceCount(), 0);
-    const TDrawCallDiagnostics counted = TVelodraContext::DrawCallDiagnostics();
+    EXPECT_EQ(Pixel(instanced, 1, 2), TAlphaColors::Red);
+    EXPECT_EQ(Pixel(instanced, 6, 2), TAlphaColors::Red) << "the second instance is moved right by its matrix";
     EXPECT_EQ(counted.DrawCalls, 1);
     EXPECT_EQ(counted.Instances, 2);
     EXPECT_EQ(counted.Vertices, 8);
     EXPECT_EQ(counted.Indices, 12);
+    const TDrawCallDiagnostics after = TVelodraContext::DrawCallDiagnostics();
+    EXPECT_EQ(after.Instances, 2) << "the draw after the instanced one is not instanced";
+    EXPECT_EQ(after.DrawCalls, 2);
+    const auto plainFrame = ReadFrame();
+    EXPECT_EQ(Pixel(plainFrame, 1, 2), TAlphaColors::Red);
+    EXPECT_EQ(Pixel(plainFrame, 6, 2), Cleared);
+    for (GLuint location = 0; location < 16; ++location) {
+        GLint enabled = 1;
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << location << " is left enabled";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GLIndexSizes, GLInstancedDraw, ::testing::Values(TIndexFormat::UInt16, TIndexFormat::UInt32));

@@ -119,21 +119,26 @@ TEST_F(GLTest, UnbindingAFrameBufferRebindsTheOneBelow) {
     EXPECT_EQ(context.PopFBO(), nullptr);
 }
 
-TEST_F(GLTest, ADrawThatLeavesEarlyForgetsItsCacheAndInstances) {
+TEST_F(GLTest, ADrawThatFailsLeavesNothingForTheNext) {
     TVelodraContext& context = MakeContext(4, 4);
     TMeshBufferObject cache;
     const TMatrix3D matrices[2];
-    context.SetInstances(2, matrices);
-    context.SetCurrentCache(&cache);
     TVertexDeclaration declaration{{TVertexFormat::Vertex, 0}};
-    // No vertices and a cache without data: the draw raises, and nothing of it is left for the next one.
-    EXPECT_THROW(context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, declaration, 12, 3, 2, 0, nullptr, 1),
+    // No vertices and a cache without data: the draw raises.
+    EXPECT_THROW(context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, declaration, 12, 3, 2, 0, nullptr,
+                                        1, TVelodraDrawCommand{.Cache = &cache, .InstanceCount = 2,
+                                                               .InstanceMatrices = matrices}),
                  Exception);
-    EXPECT_EQ(context.InstanceCount(), 0);
-    EXPECT_EQ(context.CurrentCache(), nullptr);
-    context.SetInstances(2, matrices);
-    context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, declaration, 12, 3, 2, 0, nullptr, 1);
-    EXPECT_EQ(context.InstanceCount(), 0);
+    // The next draw without a command has neither cache nor vertices: nothing is drawn, nothing raised.
+    TVelodraContext::ResetDrawCallDiagnostics();
+    EXPECT_NO_THROW(
+        context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, declaration, 12, 3, 2, 0, nullptr, 1));
+    EXPECT_EQ(TVelodraContext::DrawCallDiagnostics().DrawCalls, 0);
+    EXPECT_EQ(MessageOf([&] {
+                  context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, declaration, 12, 3, 2, 0,
+                                         nullptr, 1, TVelodraDrawCommand{.InstanceCount = 2});
+              }),
+              "TVelodraContext.DrawPrimitives: no matrices for the instances");
 }
 
 TEST_F(GLTest, BatchDrawIndexSizes) {

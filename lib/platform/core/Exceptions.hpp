@@ -9,8 +9,15 @@ namespace velodra {
 // General failure with a message.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(const std::string& message) : std::runtime_error(message), FMessage(message) {}
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    std::string Message() const { return FMessage; }
+    // Puts where the failure passed in front of its message; the exception keeps its class, so a
+    // layer can add its context and rethrow without turning a specific failure into a general one.
+    void PrefixMessage(const std::string& APrefix) { FMessage.insert(0, APrefix); }
+
+private:
+    std::string FMessage;
 };
 
 // A silent abort: the application's default handler does not report it.
