@@ -1,4 +1,4 @@
-#include "context/Timer.hpp"
+#include "utils/Timer.hpp"
 
 #include "platform/core/Exceptions.hpp"
 

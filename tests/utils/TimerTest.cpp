@@ -1,5 +1,5 @@
 // The frame timer: a real thread at a fixed rate handing its tick to the main thread.
-#include "context/Timer.hpp"
+#include "utils/Timer.hpp"
 #include "platform/sys/MainThread.hpp"
 
 #include <gtest/gtest.h>
