@@ -8,7 +8,7 @@
 #include "context/ShaderProgram.hpp"
 #include "context/Texture.hpp"
 #include "context/TextureBitmap.hpp"
-#include "context/Timer.hpp"
+#include "utils/Timer.hpp"
 #include "defs/DefTypes.hpp"
 #include "formats/vdm/Exporter.hpp"
 #include "formats/vdm/Loader.hpp"

@@ -362,20 +362,20 @@ void TVelodraContext::EndRenderPass() {
     FCurrentPass = FRenderPassStack.empty() ? nullptr : FRenderPassStack.back();
 }
 
-void TVelodraContext::AddIntermediatePass(std::unique_ptr<TRenderPass> APass) {
-    if (!APass) return;
-    for (const auto& p : FIntermediatePasses)
-        if (p.get() == APass.get()) {
-            (void)APass.release(); // already owned by the list
-            return;
-        }
-    FIntermediatePasses.push_back(std::move(APass));
+void TVelodraContext::AddIntermediatePass(TRenderPass* APass) {
+    if (APass && std::find(FIntermediatePasses.begin(), FIntermediatePasses.end(), APass) == FIntermediatePasses.end())
+        FIntermediatePasses.push_back(APass);
 }
 
 bool TVelodraContext::DoProcessing(TRenderPassStage AStage, TRenderContext* ARenderContext) {
     if (!ARenderContext || FPasses.Count() == 0) return false;
+    // The stage runs the passes that were enabled when it began: their events may register or free
+    // passes meanwhile, so each is looked up again by its id before it runs.
+    std::vector<std::string> stage;
     for (const auto& pass : FPasses.Items())
-        if (pass->Enabled() && pass->Stage() == AStage) ExecuteRenderPass(pass.get(), ARenderContext);
+        if (pass->Enabled() && pass->Stage() == AStage) stage.push_back(pass->Id());
+    for (const std::string& id : stage)
+        if (TRenderPass* pass = FPasses.Find(id); pass && pass->Stage() == AStage) ExecuteRenderPass(pass, ARenderContext);
     return true;
 }
 
@@ -384,20 +384,24 @@ void TVelodraContext::ExecuteRenderPass(TRenderPass* APass, TRenderContext* ARen
     const std::function<void()>& draw = APass->ListRendering() ? ARenderContext->ListRendering
                                                                : ARenderContext->DefaultRendering;
     if (!APass->BeginScene()) return;
-    struct TEnd {
-        TRenderPass* P;
-        ~TEnd() { P->EndScene(); }
-    } end{APass};
-    const int iterations = std::max(1, APass->Iterations());
-    for (int i = 0; i < iterations; ++i) {
-        APass->OnBeginRendering(this, i, APass);
-        if (APass->ControllerMethod() == 0) {
-            if (draw) draw();
-        } else if (APass->ControllerMethod() == 1) {
-            APass->RenderToContext(*this, TRect{0, 0, Width(), Height()});
+    // A begun scene is always ended. Not from a destructor: EndScene raises errors of its own, and
+    // when it does after a failed iteration, its error is the one the caller gets.
+    try {
+        const int iterations = std::max(1, APass->Iterations());
+        for (int i = 0; i < iterations; ++i) {
+            APass->OnBeginRendering(this, i, APass);
+            if (APass->ControllerMethod() == 0) {
+                if (draw) draw();
+            } else if (APass->ControllerMethod() == 1) {
+                APass->RenderToContext(*this, TRect{0, 0, Width(), Height()});
+            }
+            if (APass->OnEndRendering) APass->OnEndRendering(this, i, APass);
         }
-        if (APass->OnEndRendering) APass->OnEndRendering(this, i, APass);
+    } catch (...) {
+        APass->EndScene();
+        throw;
     }
+    APass->EndScene();
 }
 
 // ---- drawing ----

@@ -204,8 +204,8 @@ public:
     void EndRenderPass();
     void ResetRenderPasses() { FCurrentPass = nullptr; }
     TRenderPass* GetCurrentRenderPass() const { return FCurrentPass; }
-    // Adds a pass (owned) once.
-    void AddIntermediatePass(std::unique_ptr<TRenderPass> APass);
+    // Lists a pass (not owned: it is registered in Passes()) once; removing it there takes it off the list.
+    void AddIntermediatePass(TRenderPass* APass);
     TRenderPasses& Passes() { return FPasses; }
     bool PreProcessing(TRenderContext* ARenderContext) { return DoProcessing(TRenderPassStage::Pre, ARenderContext); }
     bool PostProcessing(TRenderContext* ARenderContext) { return DoProcessing(TRenderPassStage::Post, ARenderContext); }
@@ -343,9 +343,10 @@ protected:
     TVelodraFrustum FFrustum;
     std::vector<TVelodraShaderLight> FShaderLights;
     bool FActivity = false;
-    TRenderPasses FPasses;
+    // Owns the passes; a pass it frees must not be drawn again as an intermediate pass.
+    TRenderPasses FPasses{[this](TRenderPass* APass) { std::erase(FIntermediatePasses, APass); }};
     TRenderPass* FCurrentPass = nullptr;
-    std::vector<std::unique_ptr<TRenderPass>> FIntermediatePasses;
+    std::vector<TRenderPass*> FIntermediatePasses;
     std::vector<TRenderPass*> FRenderPassStack;
     std::vector<TFrameBufferObject*> FFBOStack;
     bool FDefaultBufferFallbackBind = false;

@@ -22,8 +22,15 @@ TRenderPass* TRenderPasses::Find(const std::string& AId) const {
 bool TRenderPasses::Remove(const std::string& AId) {
     const auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p->Id() == AId; });
     if (it == FItems.end()) return false;
+    if (FOnRemoving) FOnRemoving(it->get());
     FItems.erase(it);
     return true;
+}
+
+void TRenderPasses::Clear() {
+    if (FOnRemoving)
+        for (const auto& p : FItems) FOnRemoving(p.get());
+    FItems.clear();
 }
 
 } // namespace velodra

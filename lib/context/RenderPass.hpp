@@ -51,16 +51,23 @@ public:
 // The passes of a context by id, in the order they were added; owns them.
 class TRenderPasses {
 public:
+    // Called with each pass just before it is freed, so that lists referring to it can let it go.
+    using TOnRemoving = std::function<void(TRenderPass* APass)>;
+
+    TRenderPasses() = default;
+    explicit TRenderPasses(TOnRemoving AOnRemoving) : FOnRemoving(std::move(AOnRemoving)) {}
+
     TRenderPass* Add(std::unique_ptr<TRenderPass> APass);
     TRenderPass* Find(const std::string& AId) const;
     // Frees the pass with this id; false when there is none.
     bool Remove(const std::string& AId);
-    void Clear() { FItems.clear(); }
+    void Clear();
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::vector<std::unique_ptr<TRenderPass>>& Items() const { return FItems; }
 
 private:
     std::vector<std::unique_ptr<TRenderPass>> FItems;
+    TOnRemoving FOnRemoving;
 };
 
 // A material drawn in layers: the base draw, then one draw per layer blended over it.

@@ -28,9 +28,12 @@ void TThread::Suspend() {
 }
 
 void TThread::Terminate() {
-    std::lock_guard lock(FLock);
-    FTerminated = true;
-    FWake.notify_all();
+    {
+        std::lock_guard lock(FLock);
+        FTerminated = true;
+        FWake.notify_all();
+    }
+    TerminatedSet();
 }
 
 void TThread::WaitFor() {

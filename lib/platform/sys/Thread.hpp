@@ -36,6 +36,7 @@ public:
     bool Started() const { return FStarted.load(); }
     bool Finished() const { return FFinished.load(); }
 
+    // Sets the terminated flag, wakes a suspended thread and calls TerminatedSet.
     void Terminate();
     bool Terminated() const { return FTerminated.load(); }
     // Waits until Execute has returned (nothing to wait for when the thread never started).
@@ -59,6 +60,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // Called by Terminate on the terminating thread, so that an Execute waiting on something of its
+    // own (a timed sleep, an event) can be woken at once.
+    virtual void TerminatedSet() {}
     // Parks while the thread is suspended; returns at once when it is terminated.
     void WaitWhileSuspended();
 

@@ -1,12 +1,14 @@
 // The frame timer: a real thread at a fixed rate handing its tick to the main thread.
-#include "context/Timer.hpp"
+#include "utils/Timer.hpp"
 #include "platform/sys/MainThread.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace velodra::test {
@@ -19,6 +21,12 @@ using namespace std::chrono_literals;
 void Pump(std::chrono::milliseconds ADuration) {
     const auto end = std::chrono::steady_clock::now() + ADuration;
     while (std::chrono::steady_clock::now() < end) TMainThread::CheckSynchronize(1ms);
+}
+
+using TClock = std::chrono::steady_clock;
+
+std::int64_t MillisecondsSince(TClock::time_point AStart) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - AStart).count();
 }
 
 struct TimerTest : ::testing::Test {
@@ -86,6 +94,39 @@ TEST_F(TimerTest, DestroyingATimerBlockedOnTheMainThreadDoesNotHang) {
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_EQ(ticks.load(), 0) << "a timer being destroyed fires no more events";
+}
+
+// The thread sleeps through most of an interval; whatever ends or changes the interval must not
+// wait for that sleep. With the default interval of a second, each of these would otherwise take
+// most of a second.
+TEST_F(TimerTest, StoppingOrShorteningTheIntervalWakesASleepingTimer) {
+    std::atomic<int> ticks{0};
+    auto timer = std::make_unique<TVelodraTimer>();
+    timer->SetMode(TVelodraTimerMode::Enqueued);
+    timer->SetOnTimer([&](TVelodraTimer*) { ++ticks; });
+    timer->SetActive(true);
+    Pump(50ms);
+    EXPECT_EQ(ticks.load(), 0) << "the first event comes a whole interval after the start";
+
+    // More than 10 ms have run out already: with the new interval the event is due at once.
+    const auto changed = TClock::now();
+    timer->SetInterval(10);
+    while (ticks.load() == 0 && MillisecondsSince(changed) < 2000) TMainThread::CheckSynchronize(1ms);
+    EXPECT_LT(MillisecondsSince(changed), 500) << "the new interval waited for the old one";
+
+    timer->SetInterval(1000);
+    Pump(50ms);
+    const auto stopping = TClock::now();
+    timer->Terminate();
+    timer->WaitFor();
+    EXPECT_LT(MillisecondsSince(stopping), 500) << "Terminate waited for the sleep to end";
+
+    timer = std::make_unique<TVelodraTimer>();
+    timer->SetActive(true);
+    Pump(50ms);
+    const auto destroying = TClock::now();
+    timer.reset();
+    EXPECT_LT(MillisecondsSince(destroying), 500) << "destroying waited for the sleep to end";
 }
 
 TEST_F(TimerTest, AnEventThatThrowsIsReportedAndTheTimerRunsOn) {

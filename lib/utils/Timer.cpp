@@ -1,7 +1,8 @@
-#include "context/Timer.hpp"
+#include "utils/Timer.hpp"
 
 #include "platform/core/Exceptions.hpp"
 
+#include <chrono>
 #include <exception>
 
 namespace velodra {
@@ -24,6 +25,7 @@ void TVelodraTimer::SetMode(TVelodraTimerMode AMode) {
 void TVelodraTimer::SetInterval(int AInterval) {
     std::lock_guard lock(FLock);
     FInterval = AInterval < 1 ? 1 : AInterval;
+    WakeEarly(); // a sleep timed for the old interval could overrun a shorter new one
 }
 
 void TVelodraTimer::SetOnTimer(TOnTimerEvent AEvent) {
@@ -42,6 +44,32 @@ void TVelodraTimer::SetActive(bool AValue) {
         Resume();
     else
         Suspend();
+    WakeEarly(); // a suspended timer parks now instead of at the end of its sleep
+}
+
+void TVelodraTimer::WakeEarly() {
+    {
+        std::lock_guard lock(FSleepLock);
+        FWakeRequested = true;
+    }
+    FSleepWake.notify_all();
+}
+
+void TVelodraTimer::WaitForNextPoll() {
+    const std::int64_t remaining = FInterval.load() * TStopwatch::TicksPerMillisecond - FCadencer.ElapsedTicks();
+    const std::int64_t sleep = remaining - FWakeMargin.Ticks();
+    if (sleep <= 0) {
+        Yield();
+        return;
+    }
+    const std::int64_t wakeAt = TStopwatch::GetTimeStamp() + sleep;
+    std::unique_lock lock(FSleepLock);
+    const bool woken =
+        FSleepWake.wait_for(lock, std::chrono::duration<std::int64_t, std::ratio<1, TStopwatch::TicksPerSecond>>(sleep),
+                            [this] { return FWakeRequested || Terminated() || Suspended(); });
+    FWakeRequested = false;
+    // Only a sleep that ran its full length says how late the scheduler wakes us.
+    if (!woken) FWakeMargin.Observe(TStopwatch::GetTimeStamp() - wakeAt);
 }
 
 void TVelodraTimer::FireOnMainThread() {
@@ -90,7 +118,7 @@ void TVelodraTimer::Execute() {
             FFrameCount = 0;
             windowStart = now;
         }
-        Yield();
+        WaitForNextPoll();
     }
 }
 
