@@ -250,7 +250,7 @@ public:
     virtual void DrawScreenRectangle(const TAlphaColorF& AColor) = 0;
     void DrawScreenRectangle(TAlphaColor AColor) { DrawScreenRectangle(TAlphaColorF::FromAlphaColor(AColor)); }
     virtual void BeginOrtho(float ALeft, float ARight, float ABottom, float ATop, float ANear, float AFar) = 0;
-    void BeginOrtho(const TOrthographicData& AData) { BeginOrtho(AData.Left, AData.Right, AData.Bottom, AData.Top, AData._Near, AData._Far); }
+    void BeginOrtho(const TOrthographicData& AData) { BeginOrtho(AData.Left, AData.Right, AData.Bottom, AData.Top, AData.Near, AData.Far); }
     virtual void EndOrtho() {}
     // The API texture unit for a texture index (1..31), else unit 0.
     virtual std::uint32_t GetTextureByTextureIndex(int AIndex) const = 0;

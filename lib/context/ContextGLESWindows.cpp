@@ -2,6 +2,7 @@
 
 #include "context/GLBufferObjects.hpp"
 #include "context/GLCommon.hpp"
+#include "context/GLDebugOutput.hpp"
 #include "context/GLShaderProgram.hpp"
 #include "context/GLTextures.hpp"
 #include "platform/comp/ClassRegistration.hpp"
@@ -106,6 +107,9 @@ void TCustomContextWindows::CreateSharedContext() {
         object->FHWND = s.Window;
         object->FContext = TNativeGLContext::Create(object->FHWND);
         gl::SetContextAlive(true);
+#ifndef NDEBUG
+        gl::InstallDebugOutput();
+#endif
         ResetCapabilityCache();
         DebugLog(PlatformGetVendorName());
         DebugLog(PlatformGetRendererName());

@@ -56,7 +56,7 @@ enum class TStencilOpEx : std::uint8_t { Keep, Zero, Replace, Increase, Decrease
 enum class TPolygonOffsetFill : std::uint8_t { pofOffsetFillOn, pofOffsetFillOff };
 
 struct TOrthographicData {
-    float Left = 0, Top = 0, Right = 0, Bottom = 0, _Near = 0, _Far = 0;
+    float Left = 0, Top = 0, Right = 0, Bottom = 0, Near = 0, Far = 0;
 };
 
 struct TPlaneF {

@@ -3,6 +3,7 @@
 #include "GLTestSupport.hpp"
 
 #include "platform/context/ContextManager.hpp"
+#include "platform/core/Log.hpp"
 
 namespace velodra::test {
 
@@ -59,6 +60,19 @@ TEST_F(GLTest, AWindowArrivingAfterTheHeadlessSharedContextIsRefused) {
     }
     EXPECT_EQ(TCustomContextWindows::WindowHandle(), nullptr);
     EXPECT_NO_THROW(TCustomContextWindows::SetWindowHandle(nullptr));
+}
+
+} // namespace velodra::test
+
+namespace velodra::test {
+
+// Draws read no error queue in release builds; in debug builds and tests the driver's own reports
+// reach the log as they happen.
+TEST_F(GLTest, TheDriversErrorReportsReachTheLog) {
+    TLogCapture log;
+    glEnable(0xFFFF); // not a capability: GL_INVALID_ENUM
+    gl::DrainErrors();
+    EXPECT_TRUE(log.Contains("<ERROR> OpenGL: ")) << "no report of the invalid capability";
 }
 
 } // namespace velodra::test
