@@ -112,9 +112,11 @@ struct TScene {
     }
 };
 
+std::unique_ptr<TScene> TheScene;
+
 TScene& Scene() {
-    static TScene scene;
-    return scene;
+    if (!TheScene) TheScene = std::make_unique<TScene>();
+    return *TheScene;
 }
 
 template <typename TBatch>
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
     if (!TVelodraContext::IsContextAvailable()) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Scene().Context.reset();
+    TheScene.reset(); // its GL objects go while the context is there
     UnregisterContextOpenGLWindows();
     return 0;
 }

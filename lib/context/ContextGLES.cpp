@@ -194,8 +194,8 @@ void TVelodraContextOpenGLES::PlatformSetTextureFiltering(TTexture& ATexture, TT
     GLenum target = GL_TEXTURE_2D;
     bool integer = false;
     if (auto* engine = dynamic_cast<TVelodraTexture*>(&ATexture)) {
-        target = gl::TextureTarget(engine->FKind);
-        integer = TPixelFormatExHelper::IsIntegerTexture(TPixelFormatExHelper::ToValue(engine->FComponents));
+        target = gl::TextureTarget(engine->Kind());
+        integer = TPixelFormatExHelper::IsIntegerTexture(TPixelFormatExHelper::ToValue(engine->Components()));
     }
     const bool mipmaps = AStyles.Contains(TTextureStyle::MipMaps);
     if (integer) {

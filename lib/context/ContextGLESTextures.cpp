@@ -31,17 +31,17 @@ TTextureSetup SetupOf(TTexture& ATexture) {
     TTextureSetup s;
     if (auto* engine = dynamic_cast<TVelodraTexture*>(&ATexture)) {
         s.Engine = engine;
-        s.Kind = engine->FKind;
+        s.Kind = engine->Kind();
         s.Target = gl::TextureTarget(s.Kind);
         s.Query = gl::TextureBindingQuery(s.Kind);
-        s.Unit = std::max(engine->FTextureUnit, 0);
-        s.Depth = engine->FDepth;
+        s.Unit = std::max(engine->TextureUnit(), 0);
+        s.Depth = engine->Depth();
         std::uint32_t i = 0, f = 0, t = 0;
         engine->GetFormatAndType(i, f, t);
         s.Internal = i;
         s.Format = f;
         s.Type = t;
-        s.PixelBytes = TPixelFormatExHelper::BytesPerPixel(engine->FComponents);
+        s.PixelBytes = TPixelFormatExHelper::BytesPerPixel(engine->Components());
     }
     return s;
 }
@@ -57,10 +57,10 @@ std::string DataTypeName(TVelodraTextureDataType A) {
     std::string detail;
     if (S.Engine)
         detail = Format("%s (Error = %d) internal-format=%s, format=%s, type=%s", ATexture.ClassName(), AError,
-                        TPixelFormatExHelper::ToString(S.Engine->FComponents),
+                        TPixelFormatExHelper::ToString(S.Engine->Components()),
                         TPixelFormatExHelper::ToString(
-                            TPixelFormatExHelper::CompatibleFormat(S.Engine->FComponents, S.Engine->FFormat)),
-                        DataTypeName(S.Engine->FDataType));
+                            TPixelFormatExHelper::CompatibleFormat(S.Engine->Components(), S.Engine->Format())),
+                        DataTypeName(S.Engine->DataType()));
     else
         detail = Format("%s (Error = %d) internal-format=%d, format=%d", ATexture.ClassName(), AError, S.Internal, S.Format);
     TVelodraContext::RaiseContextException(&ATexture, Format("Textur für '%s' kann nicht erstellt werden.", detail));
@@ -124,16 +124,16 @@ void TVelodraContextOpenGLES::DoInitializeTexture(TTexture& ATexture) {
             glActiveTexture(GL_TEXTURE0);
         };
         try {
-            glTexParameteri(s.Target, GL_TEXTURE_WRAP_S, s.Engine ? gl::WrapValue(s.Engine->FWrapS) : GL_REPEAT);
-            glTexParameteri(s.Target, GL_TEXTURE_WRAP_T, s.Engine ? gl::WrapValue(s.Engine->FWrapT) : GL_REPEAT);
-            if (IsVolumeKind(s.Kind)) glTexParameteri(s.Target, GL_TEXTURE_WRAP_R, gl::WrapValue(s.Engine->FWrapR));
+            glTexParameteri(s.Target, GL_TEXTURE_WRAP_S, s.Engine ? gl::WrapValue(s.Engine->WrapS()) : GL_REPEAT);
+            glTexParameteri(s.Target, GL_TEXTURE_WRAP_T, s.Engine ? gl::WrapValue(s.Engine->WrapT()) : GL_REPEAT);
+            if (IsVolumeKind(s.Kind)) glTexParameteri(s.Target, GL_TEXTURE_WRAP_R, gl::WrapValue(s.Engine->WrapR()));
 
             TTextureStyles styles = ATexture.Style();
-            if (s.Engine) styles = styles | s.Engine->FStyleEx;
+            if (s.Engine) styles = styles | s.Engine->StyleEx();
             if (s.Kind != TVelodraTextureKind::CubeMap && styles.Contains(TTextureStyle::RenderTarget))
                 styles.Exclude(TTextureStyle::MipMaps);
             if (s.Engine) {
-                const TAlphaColorF& b = s.Engine->FBorderColor;
+                const TAlphaColorF& b = s.Engine->BorderColor();
                 const GLfloat border[4] = {b.R, b.G, b.B, b.A};
                 glTexParameterfv(s.Target, GL_TEXTURE_BORDER_COLOR, border);
             }
@@ -155,7 +155,7 @@ void TVelodraContextOpenGLES::DoInitializeTexture(TTexture& ATexture) {
                 glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(s.Internal), w, h, 0, s.Format, s.Type, nullptr);
             } else {
                 glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-                const int levels = s.Engine ? s.Engine->FMipMapLevels : 0;
+                const int levels = s.Engine ? s.Engine->MipMapLevels() : 0;
                 if (s.Kind == TVelodraTextureKind::ImageTexture3D && levels > 1) {
                     glTexParameteri(s.Target, GL_TEXTURE_BASE_LEVEL, 0);
                     glTexParameteri(s.Target, GL_TEXTURE_MAX_LEVEL, levels);
@@ -201,12 +201,12 @@ void TVelodraContextOpenGLES::DoUpdateTexture(TTexture& ATexture, const void* AB
     if (IsVolumeKind(s.Kind))
         glTexSubImage3D(s.Target, 0, 0, 0, 0, w, h, std::max(s.Depth, 1), s.Format, s.Type, ABits);
     else if (s.Kind == TVelodraTextureKind::CubeMap)
-        glTexSubImage2D(gl::CubeFaceTarget(s.Engine->FAttachedCubeMapFace), 0, 0, 0, w, h, s.Format, s.Type, ABits);
+        glTexSubImage2D(gl::CubeFaceTarget(s.Engine->AttachedCubeMapFace()), 0, 0, 0, w, h, s.Format, s.Type, ABits);
     else
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, s.Format, s.Type, ABits);
     PlatformUnsetPixelState();
     TTextureStyles styles = ATexture.Style();
-    if (s.Engine) styles = styles | s.Engine->FStyleEx;
+    if (s.Engine) styles = styles | s.Engine->StyleEx();
     if (styles.Contains(TTextureStyle::MipMaps)) glGenerateMipmap(s.Target);
     glBindTexture(s.Target, static_cast<GLuint>(previous));
     glActiveTexture(GL_TEXTURE0);

@@ -225,11 +225,11 @@ void TOpenGLFrameBufferObject::AttachTexture(TContext3D* AContext, TTexture* ATe
     GLenum target = GL_TEXTURE_2D, query = GL_TEXTURE_BINDING_2D, attachTarget = GL_TEXTURE_2D;
     bool layered = false;
     if (auto* engine = dynamic_cast<TVelodraTexture*>(ATexture)) {
-        target = gl::TextureTarget(engine->FKind);
-        query = gl::TextureBindingQuery(engine->FKind);
+        target = gl::TextureTarget(engine->Kind());
+        query = gl::TextureBindingQuery(engine->Kind());
         attachTarget = target;
-        if (engine->FKind == TVelodraTextureKind::CubeMap) attachTarget = gl::CubeFaceTarget(engine->FAttachedCubeMapFace);
-        layered = IsVolumeKind(engine->FKind);
+        if (engine->Kind() == TVelodraTextureKind::CubeMap) attachTarget = gl::CubeFaceTarget(engine->AttachedCubeMapFace());
+        layered = IsVolumeKind(engine->Kind());
     }
     gl::TScopedTexture texture(target, query, ATexture->Handle());
     WithFramebuffer(FHandle, [&] {

@@ -210,13 +210,13 @@ void TOpenGLShaderProgram::SetTexture(const std::string& AName, TTexture* ATextu
         GLenum target = GL_TEXTURE_2D;
         auto* engine = dynamic_cast<TVelodraTexture*>(ATexture);
         if (engine) {
-            engine->FTextureUnit = v->TextureUnit;
-            target = gl::TextureTarget(engine->FKind);
+            engine->SetTextureUnit(v->TextureUnit);
+            target = gl::TextureTarget(engine->Kind());
         }
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(v->TextureUnit));
         glBindTexture(target, ATexture ? ATexture->Handle() : 0);
-        if (engine && engine->FKind == TVelodraTextureKind::ImageTexture3D && !engine->FImageAccessable)
-            glBindImageTexture(0, engine->Handle(), engine->FCurrentMipMapLevel, GL_TRUE, 0, GL_WRITE_ONLY, GL_RGBA8);
+        if (engine && engine->Kind() == TVelodraTextureKind::ImageTexture3D && !engine->ImageAccessable())
+            glBindImageTexture(0, engine->Handle(), engine->CurrentMipMapLevel(), GL_TRUE, 0, GL_WRITE_ONLY, GL_RGBA8);
         glUniform1i(v->Index, v->TextureUnit);
         glActiveTexture(GL_TEXTURE0);
         if (const std::uint32_t e = gl::DrainErrors()) throw Exception(Format("GL error %d", e));

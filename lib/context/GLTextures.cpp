@@ -22,9 +22,9 @@ struct TTransfer {
 TTransfer TransferOf(const TVelodraTexture& T) {
     std::uint32_t internal = 0, format = 0, type = 0;
     T.GetFormatAndType(internal, format, type);
-    const TPixelFormatEx upload = TPixelFormatExHelper::CompatibleFormat(T.FComponents, T.FFormat);
-    int bytes = TPixelFormatExHelper::BytesPerPixel(upload) * TextureDataTypeSize(T.FDataType);
-    if (format == GL_DEPTH_STENCIL) bytes = T.FComponents == TPixelFormatEx::Depth32Stencil8 ? 8 : 4;
+    const TPixelFormatEx upload = TPixelFormatExHelper::CompatibleFormat(T.Components(), T.Format());
+    int bytes = TPixelFormatExHelper::BytesPerPixel(upload) * TextureDataTypeSize(T.DataType());
+    if (format == GL_DEPTH_STENCIL) bytes = T.Components() == TPixelFormatEx::Depth32Stencil8 ? 8 : 4;
     return {internal, format, type, bytes};
 }
 
@@ -34,8 +34,8 @@ int LevelSize(int ASize, int ALevel) { return std::max(ASize >> ALevel, 1); }
 class TBoundTexture {
 public:
     explicit TBoundTexture(const TVelodraTexture& T)
-        : FUnit(GL_TEXTURE0 + static_cast<GLenum>(std::max(T.FTextureUnit, 0))),
-          FTexture(gl::TextureTarget(T.FKind), gl::TextureBindingQuery(T.FKind), (glActiveTexture(FUnit), T.Handle())) {}
+        : FUnit(GL_TEXTURE0 + static_cast<GLenum>(std::max(T.TextureUnit(), 0))),
+          FTexture(gl::TextureTarget(T.Kind()), gl::TextureBindingQuery(T.Kind()), (glActiveTexture(FUnit), T.Handle())) {}
     ~TBoundTexture() = default;
 
 private:
@@ -44,36 +44,36 @@ private:
 };
 
 void RaiseUploadError(const TVelodraTexture& T) {
-    TVelodraContext::RaiseContextException(nullptr, Format("Cannot upload texture for %s", T.ClassName()));
+    TVelodraContext::RaiseContextException(nullptr, velodra::Format("Cannot upload texture for %s", T.ClassName()));
 }
 
 } // namespace
 
 void TOpenGLVelodraTexture::GetBindingAndKind(std::uint32_t& ABindingQuery, std::uint32_t& ATarget) const {
-    ABindingQuery = gl::TextureBindingQuery(FKind);
-    ATarget = gl::TextureTarget(FKind);
+    ABindingQuery = gl::TextureBindingQuery(Kind());
+    ATarget = gl::TextureTarget(Kind());
 }
 
 void TOpenGLVelodraTexture::Clear() {
     if (Handle() == 0) return;
     const TTransfer t = TransferOf(*this);
-    const int levels = std::max(FMipMapLevels, 1);
+    const int levels = std::max(MipMapLevels(), 1);
     if (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture")) {
         for (int level = 0; level < levels; ++level) glClearTexImage(Handle(), level, t.Format, t.Type, nullptr);
         return;
     }
-    const int depth = IsVolumeKind(FKind) ? std::max(FDepth, 1) : 1;
+    const int depth = IsVolumeKind(Kind()) ? std::max(Depth(), 1) : 1;
     const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(Width()) * Height() * depth * t.PixelBytes, 0);
     TBoundTexture bound(*this);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (FKind == TVelodraTextureKind::CubeMap) {
+    if (Kind() == TVelodraTextureKind::CubeMap) {
         for (int face = 0; face < 6; ++face)
             glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, Width(), Height(), t.Format, t.Type, zeros.data());
-    } else if (IsVolumeKind(FKind)) {
-        glTexSubImage3D(gl::TextureTarget(FKind), FCurrentMipMapLevel, 0, 0, 0, Width(), Height(), depth, t.Format, t.Type,
+    } else if (IsVolumeKind(Kind())) {
+        glTexSubImage3D(gl::TextureTarget(Kind()), CurrentMipMapLevel(), 0, 0, 0, Width(), Height(), depth, t.Format, t.Type,
                         zeros.data());
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, FCurrentMipMapLevel, 0, 0, Width(), Height(), t.Format, t.Type, zeros.data());
+        glTexSubImage2D(GL_TEXTURE_2D, CurrentMipMapLevel(), 0, 0, Width(), Height(), t.Format, t.Type, zeros.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
@@ -81,28 +81,28 @@ void TOpenGLVelodraTexture::Clear() {
 void TOpenGLVelodraTexture::GenerateMipMap() {
     if (Handle() == 0) return;
     TBoundTexture bound(*this);
-    glGenerateMipmap(gl::TextureTarget(FKind));
-    if (const std::uint32_t e = gl::DrainErrors()) throw Exception(Format("failed to request texture data [error = %d]", e));
+    glGenerateMipmap(gl::TextureTarget(Kind()));
+    if (const std::uint32_t e = gl::DrainErrors()) throw Exception(velodra::Format("failed to request texture data [error = %d]", e));
 }
 
 std::vector<std::uint8_t> TOpenGLVelodraTexture::RequestTextureData(int ALevel) {
     if (Handle() == 0) return {};
-    if (static_cast<int>(FKind) > 4) throw Exception("failed to request texture data - unsupported texture kind");
-    if (ALevel < 0) throw EArgumentOutOfRangeException(Format("invalid mip level %d", ALevel));
+    if (static_cast<int>(Kind()) > 4) throw Exception("failed to request texture data - unsupported texture kind");
+    if (ALevel < 0) throw EArgumentOutOfRangeException(velodra::Format("invalid mip level %d", ALevel));
     const TTransfer t = TransferOf(*this);
     // Sized by what the transfer writes, so the read can never overrun the result.
     std::size_t size = static_cast<std::size_t>(LevelSize(Width(), ALevel)) * LevelSize(Height(), ALevel) * t.PixelBytes;
-    if (IsVolumeKind(FKind)) size *= static_cast<std::size_t>(std::max(FKind == TVelodraTextureKind::Array2D ? FDepth : LevelSize(FDepth, ALevel), 1));
+    if (IsVolumeKind(Kind())) size *= static_cast<std::size_t>(std::max(Kind() == TVelodraTextureKind::Array2D ? Depth() : LevelSize(Depth(), ALevel), 1));
     std::vector<std::uint8_t> data(size);
     TBoundTexture bound(*this);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     // A cube map is read face by face: the attached face.
-    const GLenum target = FKind == TVelodraTextureKind::CubeMap ? gl::CubeFaceTarget(FAttachedCubeMapFace)
-                                                                : gl::TextureTarget(FKind);
+    const GLenum target = Kind() == TVelodraTextureKind::CubeMap ? gl::CubeFaceTarget(AttachedCubeMapFace())
+                                                                : gl::TextureTarget(Kind());
     glGetTexImage(target, ALevel, t.Format, t.Type, data.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    if (const std::uint32_t e = gl::DrainErrors()) throw Exception(Format("failed to request texture data [error = %d]", e));
+    if (const std::uint32_t e = gl::DrainErrors()) throw Exception(velodra::Format("failed to request texture data [error = %d]", e));
     return data;
 }
 
@@ -112,27 +112,27 @@ void TOpenGLVelodraTexture::UploadBuffer(const void* ABuffer) {
     const TTransfer t = TransferOf(*this);
     {
         TBoundTexture bound(*this);
-        TVelodraContext::SetPixelState(Width(), Height(), IsVolumeKind(FKind) ? FDepth : 0, Width() * t.PixelBytes, t.PixelBytes);
-        const GLenum target = gl::TextureTarget(FKind);
-        if (IsVolumeKind(FKind))
-            glTexImage3D(target, 0, static_cast<GLint>(t.Internal), Width(), Height(), FDepth, 0, t.Format, t.Type, ABuffer);
+        TVelodraContext::SetPixelState(Width(), Height(), IsVolumeKind(Kind()) ? Depth() : 0, Width() * t.PixelBytes, t.PixelBytes);
+        const GLenum target = gl::TextureTarget(Kind());
+        if (IsVolumeKind(Kind()))
+            glTexImage3D(target, 0, static_cast<GLint>(t.Internal), Width(), Height(), Depth(), 0, t.Format, t.Type, ABuffer);
         else
             glTexSubImage2D(target, 0, 0, 0, Width(), Height(), t.Format, t.Type, ABuffer);
         TVelodraContext::UnsetPixelState();
         if (gl::DrainErrors() != 0) RaiseUploadError(*this);
-        const TTextureStyles styles = Style() | FStyleEx;
+        const TTextureStyles styles = Style() | StyleEx();
         TVelodraContext::DoSetTextureFiltering(*this, styles);
         if (styles.Contains(TTextureStyle::MipMaps)) {
             glGenerateMipmap(target);
             if (const std::uint32_t e = gl::DrainErrors())
-                throw Exception(Format("failed to generate mipmaps by UpdateBuffer (Error = %d)", e));
+                throw Exception(velodra::Format("failed to generate mipmaps by UpdateBuffer (Error = %d)", e));
         }
     }
     glActiveTexture(GL_TEXTURE0);
 }
 
 void TOpenGLVelodraTexture::UploadCubeMapFace(TVelodraCubeMapFace ASide, const void* AData, int APitch) {
-    if (FKind != TVelodraTextureKind::CubeMap) throw Exception("invalid texture type - cube map expected");
+    if (Kind() != TVelodraTextureKind::CubeMap) throw Exception("invalid texture type - cube map expected");
     if (Handle() == 0) Initialize();
     if (Handle() == 0) RaiseUploadError(*this);
     {
@@ -146,7 +146,7 @@ void TOpenGLVelodraTexture::UploadCubeMapFace(TVelodraCubeMapFace ASide, const v
 }
 
 void TOpenGLVelodraTexture::Upload3DSlice(int ASlice, const void* ABuffer) {
-    if (!IsVolumeKind(FKind)) throw Exception("invalid texture type - 3D texture expected");
+    if (!IsVolumeKind(Kind())) throw Exception("invalid texture type - 3D texture expected");
     if (Handle() == 0) Initialize();
     if (Handle() == 0) RaiseUploadError(*this);
     const TTransfer t = TransferOf(*this);
@@ -154,13 +154,13 @@ void TOpenGLVelodraTexture::Upload3DSlice(int ASlice, const void* ABuffer) {
         TBoundTexture bound(*this);
         TVelodraContext::SetPixelState(Width(), Height(), 1, Width() * t.PixelBytes, t.PixelBytes);
         // Exactly one layer: the one at depth ASlice.
-        glTexSubImage3D(gl::TextureTarget(FKind), 0, 0, 0, ASlice, Width(), Height(), 1, t.Format, t.Type, ABuffer);
+        glTexSubImage3D(gl::TextureTarget(Kind()), 0, 0, 0, ASlice, Width(), Height(), 1, t.Format, t.Type, ABuffer);
         TVelodraContext::UnsetPixelState();
         if (gl::DrainErrors() != 0) RaiseUploadError(*this);
-        if ((Style() | FStyleEx).Contains(TTextureStyle::MipMaps)) {
-            glGenerateMipmap(gl::TextureTarget(FKind));
+        if ((Style() | StyleEx()).Contains(TTextureStyle::MipMaps)) {
+            glGenerateMipmap(gl::TextureTarget(Kind()));
             if (const std::uint32_t e = gl::DrainErrors())
-                throw Exception(Format("failed to generate mipmaps by Update3DSlice (Error = %d)", e));
+                throw Exception(velodra::Format("failed to generate mipmaps by Update3DSlice (Error = %d)", e));
         }
     }
     glActiveTexture(GL_TEXTURE0);

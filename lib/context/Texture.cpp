@@ -25,6 +25,12 @@ TVelodraTextureClass& Slot() {
 }
 } // namespace
 
+void TVelodraTexture::SetWraps(TTextureWrap AWrapS, TTextureWrap AWrapT, TTextureWrap AWrapR) {
+    FWrapS = AWrapS;
+    FWrapT = AWrapT;
+    FWrapR = AWrapR;
+}
+
 void TVelodraTexture::SetFormat(TPixelFormatEx AComponents, TPixelFormatEx AFormat, TVelodraTextureDataType ADataType) {
     FComponents = AComponents;
     FFormat = AFormat;

@@ -28,22 +28,33 @@ class TVelodraTexture : public TTexture {
 public:
     TVelodraTexture() = default;
 
-    TVelodraTextureKind FKind = TVelodraTextureKind::Texture2D;
-    std::int32_t FTextureUnit = -1;
-    TPixelFormatEx FComponents = TPixelFormatEx::RGBA8;
-    TPixelFormatEx FFormat = TPixelFormatEx::BGRA;
-    TVelodraTextureDataType FDataType = TVelodraTextureDataType::dtUnsignedByte;
-    TTextureWrap FWrapS = TTextureWrap::Repeated;
-    TTextureWrap FWrapT = TTextureWrap::Repeated;
-    TTextureWrap FWrapR = TTextureWrap::Repeated;
-    TAlphaColorF FBorderColor{0, 0, 0, 0};
-    std::int32_t FDepth = 0;
-    TTextureStyles FStyleEx;
-    bool FImageAccessable = false;
-    std::int32_t FMipMapLevels = 0;
-    std::int32_t FCurrentMipMapLevel = 0;
-    TVelodraCubeMapFace FAttachedCubeMapFace = TVelodraCubeMapFace::PositiveX;
-    bool FIsCompressed = false;
+    TVelodraTextureKind Kind() const { return FKind; }
+    void SetKind(TVelodraTextureKind AKind) { FKind = AKind; }
+    // The texture unit a program bound it to (-1: none yet).
+    std::int32_t TextureUnit() const { return FTextureUnit; }
+    void SetTextureUnit(std::int32_t AUnit) { FTextureUnit = AUnit; }
+    TPixelFormatEx Components() const { return FComponents; }
+    TPixelFormatEx Format() const { return FFormat; }
+    TVelodraTextureDataType DataType() const { return FDataType; }
+    TTextureWrap WrapS() const { return FWrapS; }
+    TTextureWrap WrapT() const { return FWrapT; }
+    TTextureWrap WrapR() const { return FWrapR; }
+    void SetWraps(TTextureWrap AWrapS, TTextureWrap AWrapT, TTextureWrap AWrapR);
+    const TAlphaColorF& BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const TAlphaColorF& AColor) { FBorderColor = AColor; }
+    // Layers of the volume kinds.
+    std::int32_t Depth() const { return FDepth; }
+    void SetDepth(std::int32_t ADepth) { FDepth = ADepth; }
+    // Styles beyond the framework's texture styles.
+    TTextureStyles StyleEx() const { return FStyleEx; }
+    void SetStyleEx(TTextureStyles AStyles) { FStyleEx = AStyles; }
+    bool ImageAccessable() const { return FImageAccessable; }
+    std::int32_t MipMapLevels() const { return FMipMapLevels; }
+    void SetMipMapLevels(std::int32_t ALevels) { FMipMapLevels = ALevels; }
+    std::int32_t CurrentMipMapLevel() const { return FCurrentMipMapLevel; }
+    TVelodraCubeMapFace AttachedCubeMapFace() const { return FAttachedCubeMapFace; }
+    void SetAttachedCubeMapFace(TVelodraCubeMapFace AFace) { FAttachedCubeMapFace = AFace; }
+    bool IsCompressed() const { return FIsCompressed; }
 
     // Components, upload format and data type at once.
     void SetFormat(TPixelFormatEx AComponents, TPixelFormatEx AFormat, TVelodraTextureDataType ADataType);
@@ -65,6 +76,24 @@ public:
 
     // Bytes of one full image (x depth for the volume kinds) in the upload format and data type.
     std::size_t UploadSize() const;
+
+private:
+    TVelodraTextureKind FKind = TVelodraTextureKind::Texture2D;
+    std::int32_t FTextureUnit = -1;
+    TPixelFormatEx FComponents = TPixelFormatEx::RGBA8;
+    TPixelFormatEx FFormat = TPixelFormatEx::BGRA;
+    TVelodraTextureDataType FDataType = TVelodraTextureDataType::dtUnsignedByte;
+    TTextureWrap FWrapS = TTextureWrap::Repeated;
+    TTextureWrap FWrapT = TTextureWrap::Repeated;
+    TTextureWrap FWrapR = TTextureWrap::Repeated;
+    TAlphaColorF FBorderColor{0, 0, 0, 0};
+    std::int32_t FDepth = 0;
+    TTextureStyles FStyleEx;
+    bool FImageAccessable = false;
+    std::int32_t FMipMapLevels = 0;
+    std::int32_t FCurrentMipMapLevel = 0;
+    TVelodraCubeMapFace FAttachedCubeMapFace = TVelodraCubeMapFace::PositiveX;
+    bool FIsCompressed = false;
 };
 
 // The texture class slot: the backend's texture class, or plain engine textures while none is installed.

@@ -142,20 +142,16 @@ std::unique_ptr<TTexture> TVelodraTextureBitmap::CreateTexture() { return Create
 
 void TVelodraTextureBitmap::ApplySettings(TVelodraTexture& T) const {
     std::lock_guard lock(FLock);
-    const bool storageChanges = T.FKind != FKind || T.FComponents != FComponents || T.FDepth != FDepth ||
-                                T.FMipMapLevels != MipMapLevels;
+    const bool storageChanges = T.Kind() != FKind || T.Components() != FComponents || T.Depth() != FDepth ||
+                                T.MipMapLevels() != MipMapLevels;
     if (storageChanges && T.Handle() != 0) T.Finalize();
-    T.FKind = FKind;
-    T.FComponents = FComponents;
-    T.FFormat = FFormat;
-    T.FDataType = FDataType;
-    T.FWrapS = WrapS;
-    T.FWrapT = WrapT;
-    T.FWrapR = WrapR;
-    T.FBorderColor = BorderColor;
-    T.FDepth = FDepth;
-    T.FMipMapLevels = MipMapLevels;
-    T.FAttachedCubeMapFace = FAttachedCubeMapFace;
+    T.SetKind(FKind);
+    T.SetFormat(FComponents, FFormat, FDataType);
+    T.SetWraps(WrapS, WrapT, WrapR);
+    T.SetBorderColor(BorderColor);
+    T.SetDepth(FDepth);
+    T.SetMipMapLevels(MipMapLevels);
+    T.SetAttachedCubeMapFace(FAttachedCubeMapFace);
     T.SetMinFilter(MinFilter);
     T.SetMagFilter(MagFilter);
     T.SetStyle(Style);
@@ -207,7 +203,7 @@ std::unique_ptr<TBitmap> TVelodraTextureBitmap::Clone() const {
 
 void TVelodraTextureBitmap::UpdateBuffer(std::span<const std::uint8_t> ABuffer) {
     TVelodraTexture& texture = GetVelodraTexture();
-    if (texture.FKind == TVelodraTextureKind::CubeMap)
+    if (texture.Kind() == TVelodraTextureKind::CubeMap)
         throw Exception("invalid texture type - use UpdateCubeMapFace for cube maps");
     if (texture.IsEmpty()) throw Exception("Cannot upload texture for an empty bitmap");
     if (ABuffer.size() < texture.UploadSize())
@@ -219,10 +215,10 @@ void TVelodraTextureBitmap::UpdateBuffer(std::span<const std::uint8_t> ABuffer) 
 
 void TVelodraTextureBitmap::Update3DSlice(int ASlice, std::span<const std::uint8_t> ABuffer) {
     TVelodraTexture& texture = GetVelodraTexture();
-    if (!IsVolumeKind(texture.FKind)) throw Exception("invalid texture type - 3D texture expected");
-    if (ASlice < 0 || ASlice >= texture.FDepth)
-        throw EArgumentOutOfRangeException(velodra::Format("texture slice %d outside 0..%d", ASlice, texture.FDepth - 1));
-    const std::size_t layer = texture.UploadSize() / static_cast<std::size_t>(texture.FDepth);
+    if (!IsVolumeKind(texture.Kind())) throw Exception("invalid texture type - 3D texture expected");
+    if (ASlice < 0 || ASlice >= texture.Depth())
+        throw EArgumentOutOfRangeException(velodra::Format("texture slice %d outside 0..%d", ASlice, texture.Depth() - 1));
+    const std::size_t layer = texture.UploadSize() / static_cast<std::size_t>(texture.Depth());
     if (ABuffer.size() < layer)
         throw EArgumentOutOfRangeException(velodra::Format("texture slice upload needs %d bytes, %d given",
                                                   static_cast<std::int64_t>(layer),
