@@ -444,26 +444,20 @@ void TVelodraContext::DoResetMaterial(TMaterial* AMaterial) {
 
 // ---- lights ----
 
-void TVelodraContext::AddLight(const TLightDescription& ALight) {
-    FLights.push_back(ALight);
-    FShaderLights.push_back(TVelodraShaderLight::Create(ALight));
-}
+void TVelodraContext::AddLight(const TLightDescription& ALight) { FShaderLights.push_back(TVelodraShaderLight::Create(ALight)); }
 
-void TVelodraContext::AddLight(const TVelodraShaderLight& ALight) {
-    FShaderLights.push_back(ALight);
-    FLights.push_back(ALight.ToLightDescription());
-}
+void TVelodraContext::AddLight(const TVelodraShaderLight& ALight) { FShaderLights.push_back(ALight); }
 
 void TVelodraContext::RemoveLight(int AIndex) {
-    if (AIndex < 0 || AIndex >= static_cast<int>(FShaderLights.size()) || AIndex >= static_cast<int>(FLights.size()))
-        return;
-    FLights.erase(FLights.begin() + AIndex);
+    if (AIndex < 0 || AIndex >= LightCount()) return;
     FShaderLights.erase(FShaderLights.begin() + AIndex);
 }
 
-void TVelodraContext::ClearLights() {
-    FLights.clear();
-    FShaderLights.clear();
+void TVelodraContext::ClearLights() { FShaderLights.clear(); }
+
+TLightDescription TVelodraContext::GetLightDescription(int AIndex) const {
+    if (AIndex < 0 || AIndex >= LightCount()) return TContext3D::GetLightDescription(AIndex); // raises
+    return FShaderLights[static_cast<std::size_t>(AIndex)].ToLightDescription();
 }
 
 // ---- instancing ----

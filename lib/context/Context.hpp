@@ -154,11 +154,17 @@ public:
     using TContext3D::SetShaderVariable;
 
     // ---- lights ----
+    // The one light list is the shader records: a record holds all a description does and what
+    // engine lights add (ambient, specular, attenuation, intensity). The framework's descriptions
+    // are read from it.
     void AddLight(const TLightDescription& ALight);
     void AddLight(const TVelodraShaderLight& ALight);
+    // An index outside the list changes nothing.
     void RemoveLight(int AIndex);
     void ClearLights();
     const std::vector<TVelodraShaderLight>& ShaderLights() const { return FShaderLights; }
+    int LightCount() const override { return static_cast<int>(FShaderLights.size()); }
+    TLightDescription GetLightDescription(int AIndex) const override;
 
     // ---- instancing: one 4x4 float matrix per instance, consumed by the next draw ----
     void SetInstances(int ACount, const void* AData);
