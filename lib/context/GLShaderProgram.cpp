@@ -20,22 +20,13 @@ constexpr const char* AttributeNames[] = {"a_Position",  "a_Normal",    "a_Color
 
 const char* ClassNameText = "TOpenGLShaderProgram";
 
-std::string ShaderInfoLog(GLuint AShader) {
+// The info log of a shader or program, as long as the object reports it.
+template <class TGetLength, class TGetLog> std::string InfoLog(GLuint AObject, TGetLength AGetLength, TGetLog AGetLog) {
     GLint length = 0;
-    glGetShaderiv(AShader, GL_INFO_LOG_LENGTH, &length);
+    AGetLength(AObject, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return {};
     std::string log(static_cast<std::size_t>(length), '\0');
-    glGetShaderInfoLog(AShader, length, nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    return log;
-}
-
-std::string ProgramInfoLog(GLuint AProgram) {
-    GLint length = 0;
-    glGetProgramiv(AProgram, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0) return {};
-    std::string log(static_cast<std::size_t>(length), '\0');
-    glGetProgramInfoLog(AProgram, length, nullptr, log.data());
+    AGetLog(AObject, length, nullptr, log.data());
     log.resize(std::strlen(log.c_str()));
     return log;
 }
@@ -72,25 +63,30 @@ std::string TOpenGLShaderProgram::GLSLName(const std::string& AName) {
     return result;
 }
 
+TOpenGLShaderProgram::TCompilation TOpenGLShaderProgram::Compile(std::uint32_t AType, const std::string& AText) {
+    TCompilation result;
+    result.Shader = glCreateShader(AType);
+    const GLchar* source = AText.c_str();
+    const GLint length = static_cast<GLint>(AText.size());
+    glShaderSource(result.Shader, 1, &source, &length);
+    glCompileShader(result.Shader);
+    GLint status = 0;
+    glGetShaderiv(result.Shader, GL_COMPILE_STATUS, &status);
+    result.Compiled = status == GL_TRUE;
+    result.Log = InfoLog(result.Shader, glGetShaderiv, glGetShaderInfoLog);
+    return result;
+}
+
 std::uint32_t TOpenGLShaderProgram::BuildShader(std::uint32_t AType, const std::vector<std::uint8_t>& ACode,
                                                 bool AIsInDesignTime) {
     const std::string text(ACode.begin(), ACode.end());
-    const GLuint shader = glCreateShader(AType);
-    const GLchar* source = text.c_str();
-    const GLint length = static_cast<GLint>(text.size());
-    glShaderSource(shader, 1, &source, &length);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (!status) {
-        const std::string log = ShaderInfoLog(shader);
-        if (!log.empty()) {
-            DebugLog(log);
-            TVelodraContext::ReportShaderCompileError(nullptr, CompileMessage(AType), ClassNameText, log, text,
-                                                      AIsInDesignTime);
-        }
+    const TCompilation compilation = Compile(AType, text);
+    if (!compilation.Compiled && !compilation.Log.empty()) {
+        DebugLog(compilation.Log);
+        TVelodraContext::ReportShaderCompileError(nullptr, CompileMessage(AType), ClassNameText, compilation.Log, text,
+                                                  AIsInDesignTime);
     }
-    return shader;
+    return compilation.Shader;
 }
 
 void TOpenGLShaderProgram::ActivateDefault() {
@@ -112,7 +108,7 @@ void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* 
     GLint status = 0;
     glGetProgramiv(FProg, GL_LINK_STATUS, &status);
     if (!status) {
-        const std::string log = ProgramInfoLog(FProg);
+        const std::string log = InfoLog(FProg, glGetProgramiv, glGetProgramInfoLog);
         DebugLog(log);
         glDeleteProgram(FProg);
         FProg = 0;
