@@ -399,7 +399,7 @@ void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVerti
             C.FCurrentLayeredMaterial = nullptr;
         }
     } oneShot{*this};
-    try {
+    DropInDesignTime("TVelodraContext.DoDrawPrimitives", [&] {
         TMaterial* passMaterial = nullptr;
         if (FCurrentPass) {
             if (!FCurrentPass->SupportsPrimitive(ToVelodraKind(AKind))) return;
@@ -422,9 +422,7 @@ void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVerti
         if (passMaterial) DoResetMaterial(passMaterial);
         if (HasAnyErrors()) RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.", "DoDrawPrimitives"));
         if (IsContextAvailable()) ActivateDefaultProgram();
-    } catch (...) {
-        if (!DesignTime()) throw;
-    }
+    });
 }
 
 void TVelodraContext::DoApplyMaterial(TMaterial* AMaterial) {

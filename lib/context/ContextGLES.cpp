@@ -262,6 +262,9 @@ void TVelodraContextOpenGLES::DoInitializeShader(TContextShader& AShader) {
 }
 
 void TVelodraContextOpenGLES::DoFinalizeShader(TContextShader& AShader) {
+    // OpenGL hands a deleted shader's name to the next shader it creates: a cached program keyed on
+    // this handle would be taken for the program of that new shader.
+    ReleaseProgramsOf(AShader);
     if (AShader.Handle() == 0) return;
     if (gl::ContextAlive()) {
         glDeleteShader(AShader.Handle());

@@ -101,12 +101,17 @@ void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* 
                                        TContextShader* ATessControl, TContextShader* ATessEvaluation) {
     if (!AVertex || !APixel) throw Exception("cannot create shader program: a vertex and a pixel shader are needed");
     FProg = glCreateProgram();
-    for (TContextShader* s : {AVertex, APixel, AGeometry, ATessEvaluation, ATessControl})
+    const TContextShader* const attached[] = {AVertex, APixel, AGeometry, ATessEvaluation, ATessControl};
+    for (const TContextShader* s : attached)
         if (s && s->Handle() != 0) glAttachShader(FProg, s->Handle());
     for (GLuint location = 0; location < 13; ++location) glBindAttribLocation(FProg, location, AttributeNames[location]);
     glLinkProgram(FProg);
     GLint status = 0;
     glGetProgramiv(FProg, GL_LINK_STATUS, &status);
+    // A linked program no longer needs its shaders: detached, a released shader goes at once (its
+    // name with it) instead of living on in every program it was linked into.
+    for (const TContextShader* s : attached)
+        if (s && s->Handle() != 0) glDetachShader(FProg, s->Handle());
     if (!status) {
         const std::string log = InfoLog(FProg, glGetProgramiv, glGetProgramInfoLog);
         DebugLog(log);
@@ -123,7 +128,7 @@ void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* 
     } catch (...) {
         glDeleteProgram(FProg);
         FProg = 0;
-        FVariables.clear();
+        ClearVariables();
         throw;
     }
     FVS = AVertex->Handle();
@@ -171,8 +176,7 @@ void TOpenGLShaderProgram::BuildVariableTable(TContextShader* const (&AShaders)[
                     if (found) break;
                 }
             }
-            if (!FVariables.emplace(variable.Name, variable).second)
-                throw EListError(Format("shader variable \"%s\" is declared twice", variable.Name));
+            AddVariable(variable);
         }
     }
 }
@@ -187,8 +191,8 @@ void TOpenGLShaderProgram::Use() {
     if (gl::DrainErrors() != 0) TVelodraContext::RaiseContextException(nullptr, "cannot use shader program");
 }
 
-void TOpenGLShaderProgram::SetVectors(const std::string& AName, const TVector3D* AValues, int ACount) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetVectors(TShaderVariableSlot ASlot, const TVector3D* AValues, int ACount) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0 || !AValues || ACount <= 0) return;
     switch (v->Kind) {
     case 0: glUniform1f(v->Index, AValues[0].X); break;
@@ -198,8 +202,8 @@ void TOpenGLShaderProgram::SetVectors(const std::string& AName, const TVector3D*
     }
 }
 
-void TOpenGLShaderProgram::SetTexture(const std::string& AName, TTexture* ATexture) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetTexture(TShaderVariableSlot ASlot, TTexture* ATexture) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0) return;
     try {
         if (ATexture && ATexture->Handle() == 0 && !ATexture->IsEmpty()) ATexture->Initialize();
@@ -221,15 +225,15 @@ void TOpenGLShaderProgram::SetTexture(const std::string& AName, TTexture* ATextu
     }
 }
 
-void TOpenGLShaderProgram::SetMatrixMat4(const std::string& AName, const TMatrix3D& AMatrix) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetMatrixMat4(TShaderVariableSlot ASlot, const TMatrix3D& AMatrix) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0) return;
     // One matrix is given, so one is sent, whatever the declared array length.
     glUniformMatrix4fv(v->Index, 1, GL_FALSE, &AMatrix.M[0][0]);
 }
 
-void TOpenGLShaderProgram::SetIntegers(const std::string& AName, const std::int32_t* AValues, int ACount) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetIntegers(TShaderVariableSlot ASlot, const std::int32_t* AValues, int ACount) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0 || !AValues || ACount <= 0) return;
     if (v->Kind == TShaderVariableKindEx::Integer)
         glUniform1i(v->Index, AValues[0]);
