@@ -1,17 +1,15 @@
 // Reading a finished 640 x 480 frame back into a bitmap (the engine's CopyToBitmap: pixel-pack
 // buffer, fence, rows flipped to top-down) beside the floor measured on the same frame buffer in the
 // same run: a bare glReadPixels into client memory, and a memcpy of the same bytes.
-#include "context/ContextGLESWindows.hpp"
+#include "GLBenchMain.hpp"
 #include "context/TextureBitmap.hpp"
 #include "platform/image/Bitmap.hpp"
-#include "platform/sys/MainThread.hpp"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace velodra;
@@ -81,14 +79,8 @@ BENCHMARK(BareReadPixels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    TMainThread::SetId(std::this_thread::get_id());
-    RegisterContextOpenGLWindows();
-    benchmark::Initialize(&argc, argv);
-    if (!TVelodraContext::IsContextAvailable()) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Frame().Context.reset();
-    Frame().Target.reset();
-    UnregisterContextOpenGLWindows();
-    return 0;
+    return bench::RunGLBenchmarks(argc, argv, [] {
+        Frame().Context.reset();
+        Frame().Target.reset();
+    });
 }

@@ -436,7 +436,7 @@ const TVelodraDrawCommand& TVelodraContext::CurrentDrawCommand() const {
 void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVertices, const void* AIndices,
                                        const TVertexDeclaration& ADeclaration, std::size_t AVertexSize,
                                        int AVertexCount, int AIndexSize, int AIndexCount) {
-    try {
+    DropInDesignTime("TVelodraContext.DoDrawPrimitives", [&] {
         TMaterial* passMaterial = nullptr;
         if (FCurrentPass) {
             if (!FCurrentPass->SupportsPrimitive(ToVelodraKind(AKind))) return;
@@ -463,11 +463,7 @@ void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVerti
         if (HasAnyErrors()) RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.", "DoDrawPrimitives"));
 #endif
         if (Valid()) ActivateDefaultProgram();
-    } catch (const std::exception& e) {
-        if (!DesignTime()) throw;
-        // A designer keeps working with a scene that cannot be drawn; the reason goes to the log.
-        DebugLog(Format("<ERROR> %s.DoDrawPrimitives: %s", ClassName(), e.what()));
-    }
+    });
 }
 
 void TVelodraContext::DoApplyMaterial(TMaterial* AMaterial) {
@@ -487,26 +483,20 @@ void TVelodraContext::DoResetMaterial(TMaterial* AMaterial) {
 
 // ---- lights ----
 
-void TVelodraContext::AddLight(const TLightDescription& ALight) {
-    FLights.push_back(ALight);
-    FShaderLights.push_back(TVelodraShaderLight::Create(ALight));
-}
+void TVelodraContext::AddLight(const TLightDescription& ALight) { FShaderLights.push_back(TVelodraShaderLight::Create(ALight)); }
 
-void TVelodraContext::AddLight(const TVelodraShaderLight& ALight) {
-    FShaderLights.push_back(ALight);
-    FLights.push_back(ALight.ToLightDescription());
-}
+void TVelodraContext::AddLight(const TVelodraShaderLight& ALight) { FShaderLights.push_back(ALight); }
 
 void TVelodraContext::RemoveLight(int AIndex) {
-    if (AIndex < 0 || AIndex >= static_cast<int>(FShaderLights.size()) || AIndex >= static_cast<int>(FLights.size()))
-        return;
-    FLights.erase(FLights.begin() + AIndex);
+    if (AIndex < 0 || AIndex >= LightCount()) return;
     FShaderLights.erase(FShaderLights.begin() + AIndex);
 }
 
-void TVelodraContext::ClearLights() {
-    FLights.clear();
-    FShaderLights.clear();
+void TVelodraContext::ClearLights() { FShaderLights.clear(); }
+
+TLightDescription TVelodraContext::GetLightDescription(int AIndex) const {
+    if (AIndex < 0 || AIndex >= LightCount()) return TContext3D::GetLightDescription(AIndex); // raises
+    return FShaderLights[static_cast<std::size_t>(AIndex)].ToLightDescription();
 }
 
 // ---- instancing ----

@@ -39,8 +39,13 @@ struct TDrawCallDiagnostics {
     std::int64_t Indices = 0;
 };
 
-// Called with every context error before it is raised: 0 context, 1 shader compile, 2 initialisation.
-using TContextExceptionCallback = std::function<void(TObject* ASender, int AKind, const std::string& AMessage)>;
+// What kind of error the exception callback is told about (the ordinals are fixed: 0, 1, 2).
+enum class TContextExceptionKind : std::uint8_t { Context, ShaderCompile, Initialization };
+
+// Called with every context error before it is raised (a shader compile error also when it is only
+// logged).
+using TContextExceptionCallback =
+    std::function<void(TObject* ASender, TContextExceptionKind AKind, const std::string& AMessage)>;
 
 // The class-level operations of an engine context class; capability queries of the engine go to the
 // default context class through these.
@@ -91,7 +96,8 @@ public:
     static int SceneNesting();
     static void SetExceptionCallback(TContextExceptionCallback ACallback);
 
-    // Context errors: logged with their prefix, handed to the callback, then raised.
+    // Context errors: logged with their prefix, handed to the callback, then raised as
+    // EContext3DException (initialisation errors as Exception). Callers let them pass unchanged.
     [[noreturn]] static void RaiseContextException(TObject* ASender, const std::string& AMessage);
     [[noreturn]] static void RaiseInitializationException(TObject* ASender, const std::string& AMessage);
     // Logs the compile log annotated with the offending source lines; raises EContext3DException only
@@ -141,27 +147,48 @@ public:
     void SetShaders(TContextShader* AVertex, TContextShader* AGeometry, TContextShader* APixel,
                     TContextShader* ATessControl, TContextShader* ATessEvaluation);
     static TShaderProgram* GetCurrentProgram();
+    // The cached program of exactly this vertex/pixel pair (no other stage), or nullptr.
     TShaderProgram* GetProgram(TContextShader* AVertex, TContextShader* APixel);
+    // The cached program linked from exactly these shader handles, or nullptr.
+    static TShaderProgram* FindProgram(const TShaderProgramKey& AKey);
     // Frees the program (it leaves the cache).
     static void RemoveProgram(TShaderProgram* AProgram);
     void RemoveProgram(TContextShader* AVertex, TContextShader* APixel);
+    // Frees every cached program linked with AShader and forgets AShader as the last shader set;
+    // the backend calls it before the shader's API object goes.
+    static void ReleaseProgramsOf(const TContextShader& AShader);
     static void ClearPrograms();
     static int ProgramCount();
     virtual std::uint32_t DoCompileShader(TContextShaderKindEx AType, const std::vector<std::uint8_t>& ASource) = 0;
 
     // ---- shader variables ----
+    // By name: the current program looks the name up on every call.
     void SetShaderVariable(const std::string& AName, const TMatrix3D& AMatrix, bool AAsMat4);
     void SetShaderVariableInt(const std::string& AName, const std::int32_t* AValues, int ACount);
     // Sets AName[i].field for each of ACount records in AData, field by field.
     void SetShaderVariableArrayOfStruct(const std::string& AName, const TTypeInfo* AType, int ACount, const void* AData);
     using TContext3D::SetShaderVariable;
+    // Through a name kept between draws: looked up once per program, so a draw with the program of
+    // the last draw sets its uniforms without any lookup by name.
+    void SetShaderVariable(TShaderVariableRef& AVariable, const TVector3D* AValues, int ACount);
+    void SetShaderVariable(TShaderVariableRef& AVariable, TTexture* ATexture);
+    void SetShaderVariable(TShaderVariableRef& AVariable, const TMatrix3D& AMatrix, bool AAsMat4);
+    void SetShaderVariableInt(TShaderVariableRef& AVariable, const std::int32_t* AValues, int ACount);
+    void SetShaderVariableArrayOfStruct(TShaderVariableRef& AVariable, const TTypeInfo* AType, int ACount,
+                                        const void* AData);
 
     // ---- lights ----
+    // The one light list is the shader records: a record holds all a description does and what
+    // engine lights add (ambient, specular, attenuation, intensity). The framework's descriptions
+    // are read from it.
     void AddLight(const TLightDescription& ALight);
     void AddLight(const TVelodraShaderLight& ALight);
+    // An index outside the list changes nothing.
     void RemoveLight(int AIndex);
     void ClearLights();
     const std::vector<TVelodraShaderLight>& ShaderLights() const { return FShaderLights; }
+    int LightCount() const override { return static_cast<int>(FShaderLights.size()); }
+    TLightDescription GetLightDescription(int AIndex) const override;
 
     // ---- drawing with a command: the mesh cache, instances and layers of this one draw ----
     // The framework's drawing chain runs as for any draw (material, render passes); the batch draw
@@ -321,6 +348,21 @@ protected:
     void CheckShaderVariableError(const std::string& AName);
     // The command of the draw in progress; an empty one outside DrawPrimitives with a command.
     const TVelodraDrawCommand& CurrentDrawCommand() const;
+    // Runs AWork. At design time an exception is logged with AOperation and dropped, so that the
+    // designer keeps drawing; at run time it reaches the caller unchanged.
+    template <class TWork> static void DropInDesignTime(const char* AOperation, TWork&& AWork) {
+        try {
+            AWork();
+        } catch (...) {
+            if (!DesignTime()) throw;
+            LogDroppedInDesignTime(AOperation);
+        }
+    }
+    // Logs the exception being handled as dropped at design time.
+    static void LogDroppedInDesignTime(const char* AOperation);
+    // Runs ASet on the current program (nothing without one or without a context), then checks for
+    // an API error under AName; at design time errors are logged and dropped.
+    template <class TSet> void SetOnCurrentProgram(const std::string& AName, TSet&& ASet);
     void CreateInstanceBuffer();
     void FreeInstanceBuffer();
 

@@ -238,18 +238,10 @@ int TVelodraContextOpenGLES::PlatformMaxDrawBuffers() { return gl::ContextAlive(
 
 // ---- shaders ----
 
-namespace {
-GLenum ShaderTypeValue(TContextShaderKindEx AKind) {
-    static constexpr GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER,
-                                       GL_TESS_EVALUATION_SHADER, GL_TESS_CONTROL_SHADER};
-    return types[static_cast<int>(AKind)];
-}
-} // namespace
-
 std::uint32_t TVelodraContextOpenGLES::CompileShader(TObject* ASender, TContextShaderKindEx AType,
                                                      const std::vector<std::uint8_t>& ASource) {
     if (!IsContextAvailable()) return 0;
-    const std::uint32_t handle = TOpenGLShaderProgram::BuildShader(ShaderTypeValue(AType), ASource, DesignTime());
+    const std::uint32_t handle = TOpenGLShaderProgram::BuildShader(gl::ShaderType(AType), ASource, DesignTime());
     if (HasAnyErrors())
         ReportShaderCompileError(ASender, "Schattierer für '%s' kann nicht erstellt werden.",
                                  ASender ? ASender->ClassName() : std::string("TVelodraContextOpenGLES"), "",
@@ -270,6 +262,9 @@ void TVelodraContextOpenGLES::DoInitializeShader(TContextShader& AShader) {
 }
 
 void TVelodraContextOpenGLES::DoFinalizeShader(TContextShader& AShader) {
+    // OpenGL hands a deleted shader's name to the next shader it creates: a cached program keyed on
+    // this handle would be taken for the program of that new shader.
+    ReleaseProgramsOf(AShader);
     if (AShader.Handle() == 0) return;
     if (gl::ContextAlive()) {
         glDeleteShader(AShader.Handle());

@@ -168,22 +168,12 @@ std::string TCustomContextWindows::CompileShader(TContextShaderKindEx AType, con
         }
         code.insert(at, precision + "\n");
     }
-    static constexpr GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER,
-                                       GL_TESS_EVALUATION_SHADER, GL_TESS_CONTROL_SHADER};
-    const GLuint shader = glCreateShader(types[static_cast<int>(AType)]);
-    const GLchar* source = code.c_str();
-    const GLint length = static_cast<GLint>(code.size());
-    glShaderSource(shader, 1, &source, &length);
-    glCompileShader(shader);
-    GLint status = 0, logLength = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-    std::string log(static_cast<std::size_t>(std::max(logLength, 0)), '\0');
-    if (logLength > 0) glGetShaderInfoLog(shader, logLength, nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    glDeleteShader(shader);
+    const TOpenGLShaderProgram::TCompilation compilation = TOpenGLShaderProgram::Compile(gl::ShaderType(AType), code);
+    // Only the log is wanted: the shader object is not kept.
+    glDeleteShader(compilation.Shader);
+    const std::string& log = compilation.Log;
     const std::string className = "TCustomContextWindows";
-    if (!status && !log.empty()) {
+    if (!compilation.Compiled && !log.empty()) {
         DebugLog(log);
         RaiseContextException(nullptr, Format(AType == TContextShaderKindEx::VertexShader
                                                   ? "Vertex-Schattierer für '%s' kann nicht erstellt werden."

@@ -7,8 +7,8 @@
 #include "platform/core/Log.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstring>
 
 namespace velodra {
 
@@ -51,10 +51,18 @@ bool ParseInteger(std::string AText, int& AValue) {
     return error == std::errc() && end == AText.data() + AText.size();
 }
 
-template <class T> T Read(const std::uint8_t* AData) {
-    T value;
-    std::memcpy(&value, AData, sizeof(T));
-    return value;
+TShaderProgramKey KeyOf(TContextShader* AVertex, TContextShader* AGeometry, TContextShader* ATessEvaluation,
+                        TContextShader* ATessControl, TContextShader* APixel) {
+    const auto handle = [](TContextShader* AShader) { return AShader ? AShader->Handle() : 0u; };
+    return {handle(AVertex), handle(AGeometry), handle(ATessEvaluation), handle(ATessControl), handle(APixel)};
+}
+
+// The four rows of the transposed matrix: how the framework sends a matrix as a vector array.
+std::array<TVector3D, 4> TransposedRows(const TMatrix3D& AMatrix) {
+    const TMatrix3D t = AMatrix.Transpose();
+    std::array<TVector3D, 4> rows;
+    for (int r = 0; r < 4; ++r) rows[r] = TVector3D(t.M[r][0], t.M[r][1], t.M[r][2], t.M[r][3]);
+    return rows;
 }
 
 } // namespace
@@ -63,14 +71,27 @@ template <class T> T Read(const std::uint8_t* AData) {
 
 void TVelodraContext::RaiseContextException(TObject* ASender, const std::string& AMessage) {
     DebugLog("[Context Exception]: " + AMessage);
-    if (const auto& callback = Globals().ExceptionCallback) callback(ASender, 0, AMessage);
+    if (const auto& callback = Globals().ExceptionCallback) callback(ASender, TContextExceptionKind::Context, AMessage);
     throw EContext3DException(AMessage);
 }
 
 void TVelodraContext::RaiseInitializationException(TObject* ASender, const std::string& AMessage) {
     DebugLog("[Initialization Exception]: " + AMessage);
-    if (const auto& callback = Globals().ExceptionCallback) callback(ASender, 2, AMessage);
+    if (const auto& callback = Globals().ExceptionCallback)
+        callback(ASender, TContextExceptionKind::Initialization, AMessage);
     throw Exception(AMessage);
+}
+
+void TVelodraContext::LogDroppedInDesignTime(const char* AOperation) {
+    std::string message = "an exception that is not a std::exception";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+        // The text above already says what kind of exception it was.
+    }
+    DebugLog(Format("<WARNING> %s: error dropped at design time: %s", AOperation, message));
 }
 
 std::string TVelodraContext::AnnotateCompileLog(const std::string& ALog, const std::string& ASource) {
@@ -95,7 +116,8 @@ void TVelodraContext::ReportShaderCompileError(TObject* ASender, const std::stri
     const std::string message =
         twoPlaceholders ? Format(AFormat, AName, annotated) : Format(AFormat, AName) + annotated;
     DebugLog("[Shader Compile Exception]: " + message);
-    if (const auto& callback = Globals().ExceptionCallback) callback(ASender, 1, message);
+    if (const auto& callback = Globals().ExceptionCallback)
+        callback(ASender, TContextExceptionKind::ShaderCompile, message);
     if (ARaise && RaiseOnCompileError()) throw EContext3DException(message);
 }
 
@@ -105,11 +127,15 @@ TShaderProgram* TVelodraContext::GetCurrentProgram() { return Globals().CurrentP
 
 int TVelodraContext::ProgramCount() { return static_cast<int>(Globals().Programs.size()); }
 
+TShaderProgram* TVelodraContext::FindProgram(const TShaderProgramKey& AKey) {
+    for (const auto& p : Globals().Programs)
+        if (p->Key() == AKey) return p.get();
+    return nullptr;
+}
+
 TShaderProgram* TVelodraContext::GetProgram(TContextShader* AVertex, TContextShader* APixel) {
     if (!AVertex || !APixel || AVertex->Handle() == 0 || APixel->Handle() == 0 || !IsContextAvailable()) return nullptr;
-    for (const auto& p : Globals().Programs)
-        if (p->VS() == AVertex->Handle() && p->PS() == APixel->Handle()) return p.get();
-    return nullptr;
+    return FindProgram(KeyOf(AVertex, nullptr, nullptr, nullptr, APixel));
 }
 
 void TVelodraContext::RemoveProgram(TShaderProgram* AProgram) {
@@ -125,6 +151,24 @@ void TVelodraContext::RemoveProgram(TContextShader* AVertex, TContextShader* APi
     RemoveProgram(GetProgram(AVertex, APixel));
 }
 
+void TVelodraContext::ReleaseProgramsOf(const TContextShader& AShader) {
+    auto& g = Globals();
+    if (g.LastVertexShader == &AShader) g.LastVertexShader = nullptr;
+    if (g.LastPixelShader == &AShader) g.LastPixelShader = nullptr;
+    const std::uint32_t handle = AShader.Handle();
+    if (handle == 0) return;
+    std::vector<std::unique_ptr<TShaderProgram>> doomed;
+    for (auto it = g.Programs.begin(); it != g.Programs.end();) {
+        if ((*it)->Key().Uses(handle)) {
+            if (g.CurrentProgram == it->get()) g.CurrentProgram = nullptr;
+            doomed.push_back(std::move(*it));
+            it = g.Programs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void TVelodraContext::ClearPrograms() {
     auto& g = Globals();
     g.CurrentProgram = nullptr;
@@ -137,7 +181,11 @@ void TVelodraContext::ClearPrograms() {
 TShaderProgram* TVelodraContext::DoFindOrCreateProgram(TContextShader* AVertex, TContextShader* AGeometry,
                                                        TContextShader* ATessEvaluation, TContextShader* ATessControl,
                                                        TContextShader* APixel) {
-    if (TShaderProgram* cached = GetProgram(AVertex, APixel)) return cached;
+    const TShaderProgramKey key = KeyOf(AVertex, AGeometry, ATessEvaluation, ATessControl, APixel);
+    // A shader without an API object (no source for this API) makes no program; linking one would
+    // add a program that can never be found again, once per call.
+    if (key.Vertex == 0 || key.Pixel == 0) return nullptr;
+    if (TShaderProgram* cached = FindProgram(key)) return cached;
     std::unique_ptr<TShaderProgram> program =
         CreateShaderProgram(this, AVertex, AGeometry, ATessEvaluation, ATessControl, APixel);
     auto& g = Globals();
@@ -183,36 +231,26 @@ void TVelodraContext::CheckShaderVariableError(const std::string& AName) {
     if (HasAnyErrors()) RaiseContextException(this, Format("Schattierervariable \"%s\" nicht gefunden.", AName));
 }
 
-void TVelodraContext::DoSetShaderVariable(const std::string& AName, const TVector3D* AValues, int ACount) {
+template <class TSet> void TVelodraContext::SetOnCurrentProgram(const std::string& AName, TSet&& ASet) {
     TShaderProgram* program = GetCurrentProgram();
     if (!program || !IsContextAvailable()) return;
-    try {
-        program->SetVectors(AName, AValues, ACount);
+    DropInDesignTime("TVelodraContext.SetShaderVariable", [&] {
+        ASet(*program);
         CheckShaderVariableError(AName);
-    } catch (...) {
-        if (!DesignTime()) throw;
-    }
+    });
+}
+
+void TVelodraContext::DoSetShaderVariable(const std::string& AName, const TVector3D* AValues, int ACount) {
+    SetOnCurrentProgram(AName, [&](TShaderProgram& P) { P.SetVectors(AName, AValues, ACount); });
 }
 
 void TVelodraContext::DoSetShaderVariable(const std::string& AName, TTexture* ATexture) {
-    TShaderProgram* program = GetCurrentProgram();
-    if (!program || !IsContextAvailable()) return;
-    try {
-        program->SetTexture(AName, ATexture);
-        CheckShaderVariableError(AName);
-    } catch (...) {
-        if (!DesignTime()) throw;
-    }
+    SetOnCurrentProgram(AName, [&](TShaderProgram& P) { P.SetTexture(AName, ATexture); });
 }
 
 void TVelodraContext::DoSetShaderVariable(const std::string& AName, const TMatrix3D& AMatrix) {
-    // The framework's matrix path: the rows of the transposed matrix as four vectors.
-    const TMatrix3D t = AMatrix.Transpose();
-    const TVector3D rows[4] = {{t.M[0][0], t.M[0][1], t.M[0][2], t.M[0][3]},
-                               {t.M[1][0], t.M[1][1], t.M[1][2], t.M[1][3]},
-                               {t.M[2][0], t.M[2][1], t.M[2][2], t.M[2][3]},
-                               {t.M[3][0], t.M[3][1], t.M[3][2], t.M[3][3]}};
-    DoSetShaderVariable(AName, rows, 4);
+    const std::array<TVector3D, 4> rows = TransposedRows(AMatrix);
+    DoSetShaderVariable(AName, rows.data(), 4);
 }
 
 void TVelodraContext::SetShaderVariable(const std::string& AName, const TMatrix3D& AMatrix, bool AAsMat4) {
@@ -223,14 +261,7 @@ void TVelodraContext::SetShaderVariable(const std::string& AName, const TMatrix3
 }
 
 void TVelodraContext::DoSetShaderVariableMat4(const std::string& AName, const TMatrix3D& AMatrix) {
-    TShaderProgram* program = GetCurrentProgram();
-    if (!program || !IsContextAvailable()) return;
-    try {
-        program->SetMatrixMat4(AName, AMatrix);
-        CheckShaderVariableError(AName);
-    } catch (...) {
-        if (!DesignTime()) throw;
-    }
+    SetOnCurrentProgram(AName, [&](TShaderProgram& P) { P.SetMatrixMat4(AName, AMatrix); });
 }
 
 void TVelodraContext::SetShaderVariableInt(const std::string& AName, const std::int32_t* AValues, int ACount) {
@@ -238,92 +269,59 @@ void TVelodraContext::SetShaderVariableInt(const std::string& AName, const std::
 }
 
 void TVelodraContext::DoSetShaderVariableInt(const std::string& AName, const std::int32_t* AValues, int ACount) {
-    TShaderProgram* program = GetCurrentProgram();
-    if (!program || !IsContextAvailable() || !AValues || ACount <= 0) return;
-    try {
-        program->SetIntegers(AName, AValues, ACount);
-        CheckShaderVariableError(AName);
-    } catch (...) {
-        if (!DesignTime()) throw;
-    }
+    if (!AValues || ACount <= 0) return;
+    SetOnCurrentProgram(AName, [&](TShaderProgram& P) { P.SetIntegers(AName, AValues, ACount); });
 }
 
 void TVelodraContext::SetShaderVariableArrayOfStruct(const std::string& AName, const TTypeInfo* AType, int ACount,
                                                      const void* AData) {
-    try {
+    DropInDesignTime("TVelodraContext.SetShaderVariableArrayOfStruct", [&] {
         DoSetShaderVariableArrayOfStruct(AName, AType, static_cast<const std::uint8_t*>(AData), ACount);
-    } catch (...) {
-        if (!DesignTime()) throw;
-    }
+    });
 }
 
 void TVelodraContext::DoSetShaderVariableArrayOfStruct(const std::string& AName, const TTypeInfo* AType,
                                                        const std::uint8_t* AData, int ACount) {
     TShaderProgram* program = GetCurrentProgram();
     if (!program || !IsContextAvailable() || ACount <= 0) return;
-    if (!AType || AType->Kind != TTypeKind::Record)
-        throw Exception("TVelodraContext.DoSetShaderVariableArrayOfStruct - structure type not found by RTTI!");
-    if (AType->Fields.empty())
-        throw Exception("TVelodraContext.DoSetShaderVariableArrayOfStruct - structure fields missing");
+    const TShaderRecordUniforms& uniforms = program->RecordUniforms(AName, AType, ACount);
     if (!AData) throw Exception("TVelodraContext.DoSetShaderVariableArrayOfStruct - no data");
-
-    const std::uint8_t* element = AData;
-    for (int i = 0; i < ACount; ++i, element += AType->Size) {
-        for (const TRecordField& field : AType->Fields) {
-            const std::string name = Format("%s[%d].%s", AName, i, field.Name);
-            const std::uint8_t* p = element + field.Offset;
-            switch (field.Type->Kind) {
-            case TTypeKind::Integer:
-            case TTypeKind::Enumeration: {
-                const std::int32_t v = Read<std::int32_t>(p);
-                program->SetIntegers(name, &v, 1);
-                break;
-            }
-            case TTypeKind::Boolean: {
-                const std::int32_t v = field.Type->Size == 1 ? (Read<std::uint8_t>(p) ? 1 : 0) : (Read<std::int32_t>(p) ? 1 : 0);
-                program->SetIntegers(name, &v, 1);
-                break;
-            }
-            case TTypeKind::Float: {
-                const TVector3D v(Read<float>(p), 0, 0, 0);
-                program->SetVectors(name, &v, 1);
-                break;
-            }
-            case TTypeKind::PointF: {
-                const auto pt = Read<TPointF>(p);
-                const TVector3D v(pt.X, pt.Y, 0, 0);
-                program->SetVectors(name, &v, 1);
-                break;
-            }
-            case TTypeKind::Point3D: {
-                const auto pt = Read<TPoint3D>(p);
-                const TVector3D v(pt.X, pt.Y, pt.Z, 0);
-                program->SetVectors(name, &v, 1);
-                break;
-            }
-            case TTypeKind::Vector3D: {
-                const auto v = Read<TVector3D>(p);
-                program->SetVectors(name, &v, 1);
-                break;
-            }
-            case TTypeKind::AlphaColorF: {
-                const auto c = Read<TAlphaColorF>(p);
-                const TVector3D v(c.R, c.G, c.B, c.A);
-                program->SetVectors(name, &v, 1);
-                break;
-            }
-            case TTypeKind::Matrix3D:
-                program->SetMatrixMat4(name, Read<TMatrix3D>(p));
-                break;
-            case TTypeKind::StaticArray:
-                DoSetShaderVariableArrayOfStruct(name, field.Type->ElementType, p, field.Type->ElementCount);
-                break;
-            default:
-                throw Exception(Format("structure field \"%s\" - type not supported in shader language!", name));
-            }
-        }
-    }
+    program->SetRecords(uniforms, AData);
     CheckShaderVariableError(AName);
+}
+
+// ---- shader variables kept by the caller ----
+
+void TVelodraContext::SetShaderVariable(TShaderVariableRef& AVariable, const TVector3D* AValues, int ACount) {
+    SetOnCurrentProgram(AVariable.Name(), [&](TShaderProgram& P) { P.SetVectors(AVariable.SlotIn(P), AValues, ACount); });
+}
+
+void TVelodraContext::SetShaderVariable(TShaderVariableRef& AVariable, TTexture* ATexture) {
+    SetOnCurrentProgram(AVariable.Name(), [&](TShaderProgram& P) { P.SetTexture(AVariable.SlotIn(P), ATexture); });
+}
+
+void TVelodraContext::SetShaderVariable(TShaderVariableRef& AVariable, const TMatrix3D& AMatrix, bool AAsMat4) {
+    if (AAsMat4) {
+        SetOnCurrentProgram(AVariable.Name(), [&](TShaderProgram& P) { P.SetMatrixMat4(AVariable.SlotIn(P), AMatrix); });
+        return;
+    }
+    const std::array<TVector3D, 4> rows = TransposedRows(AMatrix);
+    SetShaderVariable(AVariable, rows.data(), 4);
+}
+
+void TVelodraContext::SetShaderVariableInt(TShaderVariableRef& AVariable, const std::int32_t* AValues, int ACount) {
+    if (!AValues || ACount <= 0) return;
+    SetOnCurrentProgram(AVariable.Name(), [&](TShaderProgram& P) { P.SetIntegers(AVariable.SlotIn(P), AValues, ACount); });
+}
+
+void TVelodraContext::SetShaderVariableArrayOfStruct(TShaderVariableRef& AVariable, const TTypeInfo* AType, int ACount,
+                                                     const void* AData) {
+    if (ACount <= 0) return;
+    SetOnCurrentProgram(AVariable.Name(), [&](TShaderProgram& P) {
+        const TShaderRecordUniforms& uniforms = AVariable.RecordUniformsIn(P, AType, ACount);
+        if (!AData) throw Exception("TVelodraContext.DoSetShaderVariableArrayOfStruct - no data");
+        P.SetRecords(uniforms, static_cast<const std::uint8_t*>(AData));
+    });
 }
 
 } // namespace velodra

@@ -22,6 +22,17 @@ std::uint32_t DrainErrors() {
     return result;
 }
 
+GLenum ShaderType(TContextShaderKindEx AKind) {
+    switch (AKind) {
+    case TContextShaderKindEx::VertexShader: return GL_VERTEX_SHADER;
+    case TContextShaderKindEx::PixelShader: return GL_FRAGMENT_SHADER;
+    case TContextShaderKindEx::GeometryShader: return GL_GEOMETRY_SHADER;
+    case TContextShaderKindEx::TessEvalShader: return GL_TESS_EVALUATION_SHADER;
+    case TContextShaderKindEx::TessCtrlShader: return GL_TESS_CONTROL_SHADER;
+    }
+    return GL_FRAGMENT_SHADER;
+}
+
 GLenum TextureTarget(TVelodraTextureKind AKind) {
     switch (AKind) {
     case TVelodraTextureKind::Texture2D: return GL_TEXTURE_2D;

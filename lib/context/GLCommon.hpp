@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the OpenGL backend: the error queue, whether a context is current, target and
 // enumeration mappings, and scoped restorers of bindings the backend borrows.
+#include "context/ContextTypes.hpp"
 #include "context/Texture.hpp"
 
 #include <epoxy/gl.h>
@@ -17,6 +18,7 @@ std::uint32_t DrainErrors();
 bool ContextAlive();
 void SetContextAlive(bool AAlive);
 
+GLenum ShaderType(TContextShaderKindEx AKind);
 GLenum TextureTarget(TVelodraTextureKind AKind);
 GLenum TextureBindingQuery(TVelodraTextureKind AKind);
 GLenum WrapValue(TTextureWrap AWrap);

@@ -20,22 +20,13 @@ constexpr const char* AttributeNames[] = {"a_Position",  "a_Normal",    "a_Color
 
 const char* ClassNameText = "TOpenGLShaderProgram";
 
-std::string ShaderInfoLog(GLuint AShader) {
+// The info log of a shader or program, as long as the object reports it.
+template <class TGetLength, class TGetLog> std::string InfoLog(GLuint AObject, TGetLength AGetLength, TGetLog AGetLog) {
     GLint length = 0;
-    glGetShaderiv(AShader, GL_INFO_LOG_LENGTH, &length);
+    AGetLength(AObject, GL_INFO_LOG_LENGTH, &length);
     if (length <= 0) return {};
     std::string log(static_cast<std::size_t>(length), '\0');
-    glGetShaderInfoLog(AShader, length, nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    return log;
-}
-
-std::string ProgramInfoLog(GLuint AProgram) {
-    GLint length = 0;
-    glGetProgramiv(AProgram, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0) return {};
-    std::string log(static_cast<std::size_t>(length), '\0');
-    glGetProgramInfoLog(AProgram, length, nullptr, log.data());
+    AGetLog(AObject, length, nullptr, log.data());
     log.resize(std::strlen(log.c_str()));
     return log;
 }
@@ -72,25 +63,30 @@ std::string TOpenGLShaderProgram::GLSLName(const std::string& AName) {
     return result;
 }
 
+TOpenGLShaderProgram::TCompilation TOpenGLShaderProgram::Compile(std::uint32_t AType, const std::string& AText) {
+    TCompilation result;
+    result.Shader = glCreateShader(AType);
+    const GLchar* source = AText.c_str();
+    const GLint length = static_cast<GLint>(AText.size());
+    glShaderSource(result.Shader, 1, &source, &length);
+    glCompileShader(result.Shader);
+    GLint status = 0;
+    glGetShaderiv(result.Shader, GL_COMPILE_STATUS, &status);
+    result.Compiled = status == GL_TRUE;
+    result.Log = InfoLog(result.Shader, glGetShaderiv, glGetShaderInfoLog);
+    return result;
+}
+
 std::uint32_t TOpenGLShaderProgram::BuildShader(std::uint32_t AType, const std::vector<std::uint8_t>& ACode,
                                                 bool AIsInDesignTime) {
     const std::string text(ACode.begin(), ACode.end());
-    const GLuint shader = glCreateShader(AType);
-    const GLchar* source = text.c_str();
-    const GLint length = static_cast<GLint>(text.size());
-    glShaderSource(shader, 1, &source, &length);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (!status) {
-        const std::string log = ShaderInfoLog(shader);
-        if (!log.empty()) {
-            DebugLog(log);
-            TVelodraContext::ReportShaderCompileError(nullptr, CompileMessage(AType), ClassNameText, log, text,
-                                                      AIsInDesignTime);
-        }
+    const TCompilation compilation = Compile(AType, text);
+    if (!compilation.Compiled && !compilation.Log.empty()) {
+        DebugLog(compilation.Log);
+        TVelodraContext::ReportShaderCompileError(nullptr, CompileMessage(AType), ClassNameText, compilation.Log, text,
+                                                  AIsInDesignTime);
     }
-    return shader;
+    return compilation.Shader;
 }
 
 void TOpenGLShaderProgram::ActivateDefault() {
@@ -105,14 +101,19 @@ void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* 
                                        TContextShader* ATessControl, TContextShader* ATessEvaluation) {
     if (!AVertex || !APixel) throw Exception("cannot create shader program: a vertex and a pixel shader are needed");
     FProg = glCreateProgram();
-    for (TContextShader* s : {AVertex, APixel, AGeometry, ATessEvaluation, ATessControl})
+    const TContextShader* const attached[] = {AVertex, APixel, AGeometry, ATessEvaluation, ATessControl};
+    for (const TContextShader* s : attached)
         if (s && s->Handle() != 0) glAttachShader(FProg, s->Handle());
     for (GLuint location = 0; location < 13; ++location) glBindAttribLocation(FProg, location, AttributeNames[location]);
     glLinkProgram(FProg);
     GLint status = 0;
     glGetProgramiv(FProg, GL_LINK_STATUS, &status);
+    // A linked program no longer needs its shaders: detached, a released shader goes at once (its
+    // name with it) instead of living on in every program it was linked into.
+    for (const TContextShader* s : attached)
+        if (s && s->Handle() != 0) glDetachShader(FProg, s->Handle());
     if (!status) {
-        const std::string log = ProgramInfoLog(FProg);
+        const std::string log = InfoLog(FProg, glGetProgramiv, glGetProgramInfoLog);
         DebugLog(log);
         glDeleteProgram(FProg);
         FProg = 0;
@@ -127,7 +128,7 @@ void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* 
     } catch (...) {
         glDeleteProgram(FProg);
         FProg = 0;
-        FVariables.clear();
+        ClearVariables();
         throw;
     }
     FVS = AVertex->Handle();
@@ -175,8 +176,7 @@ void TOpenGLShaderProgram::BuildVariableTable(TContextShader* const (&AShaders)[
                     if (found) break;
                 }
             }
-            if (!FVariables.emplace(variable.Name, variable).second)
-                throw EListError(Format("shader variable \"%s\" is declared twice", variable.Name));
+            AddVariable(variable);
         }
     }
 }
@@ -191,8 +191,8 @@ void TOpenGLShaderProgram::Use() {
     if (gl::DrainErrors() != 0) TVelodraContext::RaiseContextException(nullptr, "cannot use shader program");
 }
 
-void TOpenGLShaderProgram::SetVectors(const std::string& AName, const TVector3D* AValues, int ACount) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetVectors(TShaderVariableSlot ASlot, const TVector3D* AValues, int ACount) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0 || !AValues || ACount <= 0) return;
     switch (v->Kind) {
     case 0: glUniform1f(v->Index, AValues[0].X); break;
@@ -202,8 +202,8 @@ void TOpenGLShaderProgram::SetVectors(const std::string& AName, const TVector3D*
     }
 }
 
-void TOpenGLShaderProgram::SetTexture(const std::string& AName, TTexture* ATexture) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetTexture(TShaderVariableSlot ASlot, TTexture* ATexture) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0) return;
     try {
         if (ATexture && ATexture->Handle() == 0 && !ATexture->IsEmpty()) ATexture->Initialize();
@@ -225,15 +225,15 @@ void TOpenGLShaderProgram::SetTexture(const std::string& AName, TTexture* ATextu
     }
 }
 
-void TOpenGLShaderProgram::SetMatrixMat4(const std::string& AName, const TMatrix3D& AMatrix) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetMatrixMat4(TShaderVariableSlot ASlot, const TMatrix3D& AMatrix) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0) return;
     // One matrix is given, so one is sent, whatever the declared array length.
     glUniformMatrix4fv(v->Index, 1, GL_FALSE, &AMatrix.M[0][0]);
 }
 
-void TOpenGLShaderProgram::SetIntegers(const std::string& AName, const std::int32_t* AValues, int ACount) {
-    const TContextShaderVariable* v = FindVariable(AName);
+void TOpenGLShaderProgram::SetIntegers(TShaderVariableSlot ASlot, const std::int32_t* AValues, int ACount) {
+    const TContextShaderVariable* v = Variable(ASlot);
     if (!v || v->Index < 0 || !AValues || ACount <= 0) return;
     if (v->Kind == TShaderVariableKindEx::Integer)
         glUniform1i(v->Index, AValues[0]);

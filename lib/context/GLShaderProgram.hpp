@@ -15,11 +15,23 @@ public:
     bool Available() const override;
     void Use() override;
 
-    void SetVectors(const std::string& AName, const TVector3D* AValues, int ACount) override;
-    void SetTexture(const std::string& AName, TTexture* ATexture) override;
-    void SetMatrixMat4(const std::string& AName, const TMatrix3D& AMatrix) override;
-    void SetIntegers(const std::string& AName, const std::int32_t* AValues, int ACount) override;
+    using TShaderProgram::SetIntegers;
+    using TShaderProgram::SetMatrixMat4;
+    using TShaderProgram::SetTexture;
+    using TShaderProgram::SetVectors;
+    void SetVectors(TShaderVariableSlot ASlot, const TVector3D* AValues, int ACount) override;
+    void SetTexture(TShaderVariableSlot ASlot, TTexture* ATexture) override;
+    void SetMatrixMat4(TShaderVariableSlot ASlot, const TMatrix3D& AMatrix) override;
+    void SetIntegers(TShaderVariableSlot ASlot, const std::int32_t* AValues, int ACount) override;
 
+    // One compile of shader text, the single place the backend compiles shaders: the shader object
+    // (the caller keeps or deletes it), whether it compiled, and the compiler's log.
+    struct TCompilation {
+        std::uint32_t Shader = 0;
+        bool Compiled = false;
+        std::string Log;
+    };
+    static TCompilation Compile(std::uint32_t AType, const std::string& AText);
     // Compiles ACode as a shader of the API type AType and returns its handle, also when compiling
     // failed (the link then reports it); the compile log is reported as a shader compile error,
     // raised only in design-time mode with the raise flag on.

@@ -1,7 +1,11 @@
 #include "context/ShaderProgram.hpp"
 
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Format.hpp"
 #include "platform/core/Text.hpp"
+
+#include <atomic>
+#include <cstring>
 
 namespace velodra {
 
@@ -17,13 +21,102 @@ TShaderProgramClass& Slot() {
     return slot;
 }
 
+std::uint64_t NextProgramId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+template <class T> T Read(const std::uint8_t* AData) {
+    T value;
+    std::memcpy(&value, AData, sizeof(T));
+    return value;
+}
+
 } // namespace
+
+TShaderProgram::TShaderProgram(TVelodraContext* AContext) : FContext(AContext), FId(NextProgramId()) {}
 
 TShaderProgram::~TShaderProgram() = default;
 
-const TContextShaderVariable* TShaderProgram::FindVariable(const std::string& AName) const {
-    const auto it = FVariables.find(AName);
-    return it == FVariables.end() ? nullptr : &it->second;
+TShaderVariableSlot TShaderProgram::FindSlot(const std::string& AName) const {
+    const auto it = FSlotByName.find(AName);
+    return it == FSlotByName.end() ? TShaderVariableSlot{} : TShaderVariableSlot{it->second};
+}
+
+const TContextShaderVariable* TShaderProgram::Variable(TShaderVariableSlot ASlot) const {
+    if (!ASlot.Valid() || ASlot.Index >= static_cast<int>(FVariables.size())) return nullptr;
+    return &FVariables[static_cast<std::size_t>(ASlot.Index)];
+}
+
+void TShaderProgram::AddVariable(const TContextShaderVariable& AVariable) {
+    if (!FSlotByName.emplace(AVariable.Name, static_cast<int>(FVariables.size())).second)
+        throw EListError(Format("shader variable \"%s\" is declared twice", AVariable.Name));
+    FVariables.push_back(AVariable);
+}
+
+void TShaderProgram::ClearVariables() {
+    FVariables.clear();
+    FSlotByName.clear();
+    FRecordUniforms.clear();
+}
+
+const TShaderRecordUniforms& TShaderProgram::RecordUniforms(const std::string& AName, const TTypeInfo* AType,
+                                                            int ACount) {
+    auto key = std::make_tuple(AType, ACount, AName);
+    if (const auto it = FRecordUniforms.find(key); it != FRecordUniforms.end()) return it->second;
+    // Resolved before it is stored: a type that raises leaves nothing behind and raises again.
+    TShaderRecordUniforms uniforms = ResolveRecordArray(*this, AName, AType, ACount);
+    return FRecordUniforms.emplace(std::move(key), std::move(uniforms)).first->second;
+}
+
+void TShaderProgram::SetRecords(const TShaderRecordUniforms& AUniforms, const std::uint8_t* AData) {
+    for (const TShaderRecordUniform& u : AUniforms) {
+        if (!u.Slot.Valid()) continue;
+        const std::uint8_t* p = AData + u.Offset;
+        switch (u.Kind) {
+        case TTypeKind::Integer:
+        case TTypeKind::Enumeration: {
+            const auto v = Read<std::int32_t>(p);
+            SetIntegers(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::Boolean: {
+            const std::int32_t v = (u.Size == 1 ? Read<std::uint8_t>(p) != 0 : Read<std::int32_t>(p) != 0) ? 1 : 0;
+            SetIntegers(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::Float: {
+            const TVector3D v(Read<float>(p), 0, 0, 0);
+            SetVectors(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::PointF: {
+            const auto pt = Read<TPointF>(p);
+            const TVector3D v(pt.X, pt.Y, 0, 0);
+            SetVectors(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::Point3D: {
+            const auto pt = Read<TPoint3D>(p);
+            const TVector3D v(pt.X, pt.Y, pt.Z, 0);
+            SetVectors(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::Vector3D: {
+            const auto v = Read<TVector3D>(p);
+            SetVectors(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::AlphaColorF: {
+            const auto c = Read<TAlphaColorF>(p);
+            const TVector3D v(c.R, c.G, c.B, c.A);
+            SetVectors(u.Slot, &v, 1);
+            break;
+        }
+        case TTypeKind::Matrix3D: SetMatrixMat4(u.Slot, Read<TMatrix3D>(p)); break;
+        default: break; // ResolveRecordArray admits no other kind
+        }
+    }
 }
 
 TUniformBufferStruct* TShaderProgram::RegisterUniformBuffer(const std::string& AName, const void* AData,

@@ -8,6 +8,8 @@
 #include "platform/core/Log.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <iterator>
 
 namespace velodra::test {
 
@@ -166,12 +168,24 @@ TEST_F(GLTest, ArraysOfLightRecordsAreSetFieldByField) {
     point.Color = TAlphaColors::Red;
     TVelodraShaderLight lights[2] = {TVelodraShaderLight::Create(point), TVelodraShaderLight::Create(point)};
     lights[1].Enabled = 0;
-    Context->SetShaderVariableArrayOfStruct("Lights", &TVelodraShaderLight::TypeInfo(), 2, lights);
-    EXPECT_EQ(UniformInt(program->Prog(), "_Lights[0]._LightType"), 1);
-    EXPECT_EQ(UniformInt(program->Prog(), "_Lights[1]._Enabled"), 0);
-    GLfloat position[4] = {};
-    glGetUniformfv(program->Prog(), glGetUniformLocation(program->Prog(), "_Lights[0]._Position"), position);
-    EXPECT_FLOAT_EQ(position[2], 3.0f);
+    // By name, and through a name kept between draws (twice: resolved, then reused).
+    TShaderVariableRef kept("Lights");
+    const std::function<void()> setters[] = {
+        [&] { Context->SetShaderVariableArrayOfStruct("Lights", &TVelodraShaderLight::TypeInfo(), 2, lights); },
+        [&] { Context->SetShaderVariableArrayOfStruct(kept, &TVelodraShaderLight::TypeInfo(), 2, lights); },
+        [&] { Context->SetShaderVariableArrayOfStruct(kept, &TVelodraShaderLight::TypeInfo(), 2, lights); },
+    };
+    for (std::size_t i = 0; i < std::size(setters); ++i) {
+        SCOPED_TRACE(i);
+        lights[0].Position.Z = 3.0f + static_cast<float>(i);
+        lights[1].Enabled = static_cast<std::int32_t>(i % 2);
+        setters[i]();
+        EXPECT_EQ(UniformInt(program->Prog(), "_Lights[0]._LightType"), 1);
+        EXPECT_EQ(UniformInt(program->Prog(), "_Lights[1]._Enabled"), static_cast<GLint>(i % 2));
+        GLfloat position[4] = {};
+        glGetUniformfv(program->Prog(), glGetUniformLocation(program->Prog(), "_Lights[0]._Position"), position);
+        EXPECT_FLOAT_EQ(position[2], 3.0f + static_cast<float>(i));
+    }
 
     TTypeInfo withText;
     withText.Kind = TTypeKind::Record;

@@ -1,4 +1,5 @@
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/image/PixelConvert.hpp"
 
@@ -229,6 +230,15 @@ TEST(Bitmap, HandlerMayRemoveItselfWhileRunning) {
     bitmap.Clear(TAlphaColors::Red);
     bitmap.Clear(TAlphaColors::Blue);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(Bitmap, AHandlerThatThrowsWhenAMappingEndsIsLoggedAndTheMappingEnds) {
+    TBitmap bitmap(1, 1);
+    bitmap.AddChangeHandler([](TBitmap&) { throw Exception("handler broke"); });
+    TLogCapture log;
+    EXPECT_NO_THROW({ TBitmapData data = bitmap.Map(TMapAccess::Write); });
+    EXPECT_TRUE(log.Contains("<ERROR> bitmap change handler failed while a mapping ended: handler broke"));
+    EXPECT_FALSE(bitmap.IsMapped());
 }
 
 TEST(Bitmap, AssignAndCloneCopyEverythingButHandlers) {

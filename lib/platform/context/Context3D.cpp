@@ -242,6 +242,12 @@ bool TContext3D::DoCopyToBitmap(TBitmap& ABitmap, const TRect& ARect) {
     return DoCopyToBits(data.Data(), data.Pitch(), ARect);
 }
 
+TLightDescription TContext3D::GetLightDescription(int AIndex) const {
+    throw EArgumentOutOfRangeException(
+        Format("%s.GetLightDescription: light %d does not exist (the context holds %d lights)", ClassName(), AIndex,
+               LightCount()));
+}
+
 void TContext3D::SetShaders(TContextShader* AVertexShader, TContextShader* APixelShader) {
     for (TContextShader* s : {AVertexShader, APixelShader})
         if (s && s->Handle() == 0) TContextManager::InitializeShader(*s);

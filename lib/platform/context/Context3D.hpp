@@ -1,7 +1,7 @@
 #pragma once
 // TContext3D: the framework's 3D context. It renders either into a window or into a texture, keeps
-// the recorded render states with their stack, the model, camera and projection matrices, the light
-// descriptions of the scene, and runs the drawing chain:
+// the recorded render states with their stack, the model, camera and projection matrices, shows the
+// light descriptions of the scene, and runs the drawing chain:
 //   DrawPrimitives -> material Apply -> DoDrawPrimitives -> DoDrawPrimitivesBatch -> material Reset.
 // A graphics backend derives from it and fills in the Do... hooks.
 //
@@ -126,8 +126,11 @@ public:
     void SetShaderVariable(const std::string& AName, TTexture* ATexture) { DoSetShaderVariable(AName, ATexture); }
     void SetShaderVariable(const std::string& AName, const TMatrix3D& AMatrix) { DoSetShaderVariable(AName, AMatrix); }
 
-    // The light descriptions of the scene being drawn.
-    const std::vector<TLightDescription>& Lights() const { return FLights; }
+    // The light descriptions of the scene being drawn. The framework keeps no list of its own: the
+    // context that holds the lights (an engine context) shows them here, so there is one list.
+    virtual int LightCount() const { return 0; }
+    // Raises EArgumentOutOfRangeException for an index outside 0 .. LightCount() - 1.
+    virtual TLightDescription GetLightDescription(int AIndex) const;
 
     // Capabilities.
     virtual TPixelFormat PixelFormat() const { return TPixelFormat::BGRA; }
@@ -179,8 +182,6 @@ protected:
     TMatrix3D ComputePerspective(float ANear, float AFar) const;
     // Pixel size of the target: the texture's size, else the scaled context size.
     TSize TargetSize() const;
-
-    std::vector<TLightDescription> FLights;
 
 private:
     TWindowHandle FParent = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/image/BlockCompression.hpp"
 #include "platform/image/PixelConvert.hpp"
 
@@ -35,10 +36,14 @@ TBitmapData& TBitmapData::operator=(TBitmapData&& AOther) noexcept {
 }
 
 TBitmapData::~TBitmapData() {
-    // A change handler that throws must not escape a destructor; the mapping still ends.
+    // A change handler that throws must not escape a destructor; the mapping still ends, and the
+    // handler's error is logged.
     try {
         Unmap();
+    } catch (const std::exception& error) {
+        DebugLog(std::string("<ERROR> bitmap change handler failed while a mapping ended: ") + error.what());
     } catch (...) {
+        DebugLog("<ERROR> bitmap change handler failed while a mapping ended");
     }
 }
 
