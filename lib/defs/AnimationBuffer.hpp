@@ -23,14 +23,14 @@ public:
 
     explicit TAnimationFrameBuffer(TMeshBufferObject* AStaticBuffer = nullptr) : TMeshBufferObject(AStaticBuffer) {}
 
-    bool GetIsCompressed(TMeshBufferComponent AIndex) const;
+    bool GetIsCompressed(TMeshBufferComponent AIndex) const override;
     // A copy of the compressed stream (empty when there is none).
     TCompressedStream GetCompressed(TMeshBufferComponent AIndex) const;
     // Replaces the stream of the component (an empty stream removes it).
     void SetCompressed(TMeshBufferComponent AIndex, TCompressedStream AStream);
     // The decoded bytes; "failed to decompress LZ4 data" when there is no stream or it decodes to
     // nothing.
-    std::vector<std::uint8_t> Decompress(TMeshBufferComponent AIndex) const;
+    std::vector<std::uint8_t> Decompress(TMeshBufferComponent AIndex) const override;
     // Bytes of all compressed streams.
     std::int64_t CompressedSize() const;
 
