@@ -1,6 +1,7 @@
 #include "context/ContextGLES.hpp"
 
 #include "context/GLCommon.hpp"
+#include "context/GLStateCache.hpp"
 #include "context/GLShaderProgram.hpp"
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Format.hpp"
@@ -546,7 +547,20 @@ void TVelodraContextOpenGLES::BeginOrtho(float ALeft, float ARight, float ABotto
     glMatrixMode(GL_MODELVIEW);
 }
 
+void TVelodraContextOpenGLES::DoEndScene() {
+    // Between scenes OpenGL is left as anything else that draws with it expects: the default program,
+    // no vertex arrays, no vertex or index buffer bound (draws inside a scene keep what the next draw
+    // can use again).
+    if (Valid()) {
+        gl::BindRequestedDefaultProgram();
+        gl::DisableAllAttributes();
+        gl::FlushBufferReleases();
+    }
+    TVelodraContext::DoEndScene();
+}
+
 void TVelodraContextOpenGLES::DrawScreenRectangle(const TAlphaColorF& AColor) {
+    gl::BindRequestedDefaultProgram(); // fixed-function drawing
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();

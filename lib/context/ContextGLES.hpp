@@ -78,6 +78,7 @@ public:
 
 protected:
     void ActivateDefaultProgram() override;
+    void DoEndScene() override;
     void DoSetContextState(TContextState AState) override;
     void DoSetContextStates(TContextStates AStates) override;
     void DoSetStencilOp(TStencilOp AFail, TStencilOp AZFail, TStencilOp AZPass) override;

@@ -4,11 +4,13 @@
 #include "context/ContextGLES.hpp"
 
 #include "context/GLCommon.hpp"
+#include "context/GLStateCache.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/gfx/MeshBufferObject.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace velodra {
@@ -99,8 +101,10 @@ TBatchSource ChooseSource(const TMeshBufferObject* ACache, TPrimitivesKind AKind
     return source;
 }
 
-// Step 2: the vertex attributes of a batch, bound for its lifetime. It remembers exactly what it
-// enabled and bound and releases that, also when the batch fails halfway.
+// Step 2: the vertex attributes of a batch, bound for its lifetime. It points the attributes the
+// batch needs, tells the state cache which arrays to enable, and afterwards disables every array
+// that points into memory it does not own (arrays in buffer objects may stay enabled for the next
+// draw of the same layout). It unbinds what it bound, also when the batch fails halfway.
 class TBoundVertices {
 public:
     TBoundVertices(const TBatchSource& ASource, TMeshBufferObject* ACache, const TVertexDeclaration& ADeclaration,
@@ -108,12 +112,12 @@ public:
         : FCache(ACache) {
         switch (ASource.Positions) {
         case TPositionSource::Caller:
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            BindClientMemory();
             Point(ADeclaration, AVertexSize, ACallerVertices, false);
             break;
         case TPositionSource::CompressedPositions:
             FDecoded = ACache->Decompress(TMeshBufferComponent::Vertex);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            BindClientMemory();
             PointPositions(FDecoded.data());
             PointRemaining(ADeclaration, AVertexSize, ACallerVertices);
             break;
@@ -121,12 +125,13 @@ public:
             FDecoded = ACache->Decompress(TMeshBufferComponent::All);
             if (FDecoded.size() < AVertexSize * static_cast<std::size_t>(std::max(AVertexCount, 0)))
                 throw Exception("failed to draw buffer - decompressed vertices are shorter than the vertex count");
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            BindClientMemory();
             Point(ADeclaration, AVertexSize, FDecoded.data(), false);
             break;
         case TPositionSource::PositionBuffer:
             FPositions = ACache->GetComponent(TMeshBufferComponent::Vertex);
             if (!FPositions) throw Exception("uncompressed vertex position framebuffer not available");
+            FArrayBufferBound = true;
             if (FPositions->Bind() == 0) throw Exception("failed to draw buffer - buffer object empty");
             PointPositions(nullptr);
             PointRemaining(ADeclaration, AVertexSize, ACallerVertices);
@@ -139,34 +144,43 @@ public:
     }
 
     ~TBoundVertices() {
-        for (GLuint location = 0; FEnabled != 0; ++location, FEnabled >>= 1)
-            if (FEnabled & 1u) glDisableVertexAttribArray(location);
+        gl::DisableAttributes(FClientMemory);
         // Cleanup cannot fail the batch a second time: these unbinds only clear flags set above.
+        bool unbound = false; // an unbind leaves no array buffer bound
         if (FStaticBound) {
             try {
                 FCache->UnbindStaticVertices();
+                unbound = true;
             } catch (const std::exception&) {
             }
         }
         if (FPositions && FPositions->Binded()) {
             try {
                 FPositions->Unbind();
+                unbound = true;
             } catch (const std::exception&) {
             }
         }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (FArrayBufferBound && !unbound) gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     }
+
+    // The arrays the batch reads (bit n = attribute n).
+    std::uint32_t Attributes() const { return FAttributes; }
 
     TBoundVertices(const TBoundVertices&) = delete;
     TBoundVertices& operator=(const TBoundVertices&) = delete;
 
 private:
-    void Enable(GLuint ALocation) {
-        glEnableVertexAttribArray(ALocation);
-        FEnabled |= 1u << ALocation;
+    void Use(GLuint ALocation) {
+        FAttributes |= 1u << ALocation;
+        if (!FArrayBufferBound) FClientMemory |= 1u << ALocation;
+    }
+    void BindClientMemory() {
+        gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+        FArrayBufferBound = false;
     }
     void PointPositions(const void* ABase) {
-        Enable(0);
+        Use(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, ABase);
     }
     // Points the declared attributes at ABase (client memory, or an offset into the bound array buffer).
@@ -175,7 +189,7 @@ private:
         for (const TVertexElementDeclaration& d : ADeclaration) {
             if (ASkipPosition && d.Element == TVertexFormat::Vertex) continue;
             const TAttributeFormat f = AttributeOf(d.Element);
-            Enable(f.Location);
+            Use(f.Location);
             glVertexAttribPointer(f.Location, f.Size, f.Type, f.Normalized, static_cast<GLsizei>(AStride),
                                   ABase + d.Offset);
         }
@@ -187,41 +201,44 @@ private:
             BindStatic();
             Point(ADeclaration, AStride, nullptr, true);
         } else if (ACaller) {
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            BindClientMemory();
             Point(ADeclaration, AStride, ACaller, true);
         }
     }
     void BindStatic() {
         FCache->BindStaticVertices();
         FStaticBound = true;
+        FArrayBufferBound = true;
     }
 
     TMeshBufferObject* FCache;
     std::vector<std::uint8_t> FDecoded;
     TBufferObject* FPositions = nullptr;
     bool FStaticBound = false;
-    std::uint32_t FEnabled = 0;
+    bool FArrayBufferBound = false;
+    std::uint32_t FAttributes = 0;
+    std::uint32_t FClientMemory = 0;
 };
 
 // The per-instance model matrices (attributes 12-15, one row each, divisor 1), uploaded for the batch.
+constexpr std::uint32_t InstanceAttributes = 0xF000u;
+
 class TBoundInstances {
 public:
     TBoundInstances(TBufferObject& ABuffer, const TVelodraDrawCommand& ACommand) : FBuffer(ABuffer) {
         FBuffer.Bind();
         FBuffer.Push(ACommand.InstanceMatrices, static_cast<std::size_t>(ACommand.InstanceCount) * sizeof(TMatrix3D));
         for (GLuint row = 0; row < 4; ++row) {
-            glEnableVertexAttribArray(12 + row);
             glVertexAttribPointer(12 + row, 4, GL_FLOAT, GL_FALSE, sizeof(TMatrix3D),
                                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(row * 16)));
             glVertexAttribDivisor(12 + row, 1);
         }
         FBuffer.Unbind(); // the attributes keep the buffer
     }
+    // Plain draws read no instance rows: the arrays go, and their divisors back to per vertex.
     ~TBoundInstances() {
-        for (GLuint row = 0; row < 4; ++row) {
-            glVertexAttribDivisor(12 + row, 0);
-            glDisableVertexAttribArray(12 + row);
-        }
+        gl::DisableAttributes(InstanceAttributes);
+        for (GLuint row = 0; row < 4; ++row) glVertexAttribDivisor(12 + row, 0);
     }
     TBoundInstances(const TBoundInstances&) = delete;
     TBoundInstances& operator=(const TBoundInstances&) = delete;
@@ -270,7 +287,7 @@ void TVelodraContextOpenGLES::IssueBatch(const TBatchCall& ACall) {
         const int indexCount = ACall.IndexSize == 2 || ACall.IndexSize == 4 ? static_cast<int>(bytes / ACall.IndexSize) : 0;
         IssueDrawCall(ACall, nullptr, indexCount);
     } else {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         IssueDrawCall(ACall, ACall.Indices, ACall.IndexCount);
     }
 }
@@ -339,6 +356,17 @@ void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const
     const TVelodraDrawCommand& command = CurrentDrawCommand();
     TMeshBufferObject* cache = command.Cache;
     if (!cache && !AVertices) return;
+    std::unique_lock<std::recursive_mutex> cacheLock, staticLock;
+    if (cache) {
+        cacheLock = std::unique_lock(cache->DrawLock(), std::defer_lock);
+        TMeshBufferObject* shared = cache->StaticBuffer();
+        if (shared && shared != cache) {
+            staticLock = std::unique_lock(shared->DrawLock(), std::defer_lock);
+            std::lock(cacheLock, staticLock); // in whatever order others take them
+        } else {
+            cacheLock.lock();
+        }
+    }
     try {
         const TBatchSource source = ChooseSource(cache, AKind);
         const TBoundVertices vertices(source, cache, ADeclaration, AVertexSize, AVertexCount,
@@ -348,6 +376,8 @@ void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const
             CreateInstanceBuffer();
             instances = std::make_unique<TBoundInstances>(*FInstanceBuffer, command);
         }
+        gl::SetEnabledAttributes(vertices.Attributes() | (instances ? InstanceAttributes : 0u));
+        gl::BindRequestedDefaultProgram();
         const TScopedLineWidth lineWidth(source.Kind, source.LineWidth);
         const TBatchCall call{cache, ModeOf(source.Kind), AVertexCount, AIndexSize, AIndices, AIndexCount,
                               std::max(command.InstanceCount, 0)};
@@ -363,9 +393,11 @@ void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const
                                                Format("DoDrawPrimitivesBatch: Error = %d", error)));
 #endif
     } catch (Exception& e) {
+        gl::FlushBufferReleases(); // a failed draw leaves nothing bound
         e.PrefixMessage("Exception in TVelodraContextOpenGLES.DoDrawPrimitivesBatch(): ");
         throw;
     } catch (const std::exception& e) {
+        gl::FlushBufferReleases();
         throw Exception(std::string("Exception in TVelodraContextOpenGLES.DoDrawPrimitivesBatch(): ") + e.what());
     }
 }

@@ -3,6 +3,7 @@
 #include "context/GLBufferObjects.hpp"
 #include "context/GLCommon.hpp"
 #include "context/GLDebugOutput.hpp"
+#include "context/GLStateCache.hpp"
 #include "context/GLShaderProgram.hpp"
 #include "context/GLTextures.hpp"
 #include "platform/comp/ClassRegistration.hpp"
@@ -64,6 +65,7 @@ TCustomContextWindows::~TCustomContextWindows() {
     s.Shared = nullptr;
     FContext.reset(); // makes no context current and releases the API context
     gl::SetContextAlive(false);
+    gl::ResetStateCache();
 }
 
 // The shared context cannot move to a window once it exists: its textures, buffers and programs
@@ -107,6 +109,7 @@ void TCustomContextWindows::CreateSharedContext() {
         object->FHWND = s.Window;
         object->FContext = TNativeGLContext::Create(object->FHWND);
         gl::SetContextAlive(true);
+        gl::ResetStateCache();
 #ifndef NDEBUG
         gl::InstallDebugOutput();
 #endif

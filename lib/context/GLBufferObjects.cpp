@@ -2,6 +2,7 @@
 
 #include "context/ContextGLES.hpp"
 #include "context/GLCommon.hpp"
+#include "context/GLStateCache.hpp"
 #include "context/ShaderProgram.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
@@ -63,21 +64,24 @@ TOpenGLBufferObject::TOpenGLBufferObject(TBufferUsage AUsage, TBufferBindingTarg
 
 TOpenGLBufferObject::~TOpenGLBufferObject() {
     if (FHandle == 0 || !gl::ContextAlive()) return;
-    if (FBinded) glBindBuffer(TargetValue(FTarget), 0);
+    if (FBinded) gl::ReleaseBuffer(TargetValue(FTarget), FHandle);
+    // Vertex arrays that stay enabled between draws may point into this buffer.
+    if (FTarget == TBufferBindingTarget::Array) gl::DisableAllAttributes();
     glInvalidateBufferData(FHandle);
     glDeleteBuffers(1, &FHandle);
+    gl::BufferDeleted(FHandle);
 }
 
 std::size_t TOpenGLBufferObject::Bind() {
     if (FBinded) throw Exception("failed to bind - buffer object already bound");
-    glBindBuffer(TargetValue(FTarget), FHandle);
+    gl::BindBuffer(TargetValue(FTarget), FHandle);
     FBinded = true;
     return FSize;
 }
 
 void TOpenGLBufferObject::Unbind() {
     if (!FBinded) throw Exception("failed to unbind - buffer object not bound");
-    glBindBuffer(TargetValue(FTarget), 0);
+    gl::ReleaseBuffer(TargetValue(FTarget), FHandle);
     FBinded = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "context/Context.hpp"
 #include "context/GLCommon.hpp"
+#include "context/GLStateCache.hpp"
 #include "context/Texture.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
@@ -45,11 +46,9 @@ const char* CompileMessage(GLenum AType) {
 
 TOpenGLShaderProgram::~TOpenGLShaderProgram() {
     if (!gl::ContextAlive()) return;
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     ClearUniformBuffers();
     if (FProg != 0) {
-        if (static_cast<GLuint>(current) == FProg) glUseProgram(0);
+        gl::ProgramDeleted(FProg);
         glDeleteProgram(FProg);
     }
 }
@@ -89,13 +88,9 @@ std::uint32_t TOpenGLShaderProgram::BuildShader(std::uint32_t AType, const std::
     return compilation.Shader;
 }
 
-void TOpenGLShaderProgram::ActivateDefault() {
-    glUseProgram(0);
-    if (const std::uint32_t e = gl::DrainErrors())
-        TVelodraContext::RaiseContextException(
-            nullptr, Format("failed to switch to default shader program (%s) - not activated (error #%d)",
-                            ClassNameText, e));
-}
+// The default program is bound before the next draw that uses no program of its own, not at once:
+// a draw of the same program that follows is then no change for the driver.
+void TOpenGLShaderProgram::ActivateDefault() { gl::RequestDefaultProgram(); }
 
 void TOpenGLShaderProgram::LinkProgram(TContextShader* AVertex, TContextShader* AGeometry, TContextShader* APixel,
                                        TContextShader* ATessControl, TContextShader* ATessEvaluation) {
@@ -187,8 +182,10 @@ bool TOpenGLShaderProgram::Available() const {
 
 void TOpenGLShaderProgram::Use() {
     if (!Available()) return;
-    glUseProgram(FProg);
+    gl::UseProgram(FProg);
+#ifndef NDEBUG
     if (gl::DrainErrors() != 0) TVelodraContext::RaiseContextException(nullptr, "cannot use shader program");
+#endif
 }
 
 void TOpenGLShaderProgram::SetVectors(TShaderVariableSlot ASlot, const TVector3D* AValues, int ACount) {

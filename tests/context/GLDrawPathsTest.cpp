@@ -368,3 +368,43 @@ TEST_F(GLTest, UniformBufferRegistrationKeepsToTheLimits) {
 }
 
 } // namespace velodra::test
+
+namespace velodra::test {
+
+// Inside a scene, draws leave their program, buffers and arrays for the next draw to use again;
+// when the scene ends OpenGL is back to the default program with nothing bound or enabled.
+TEST_F(GLTest, ASceneEndsWithTheDefaultProgramAndNothingBound) {
+    TVelodraContext& context = MakeContext(8, 4);
+    TTestMaterial material;
+    TVertexBuffer vertices(PositionColor());
+    TIndexBuffer indices(0, TIndexFormat::UInt16);
+    AddQuad(vertices, indices, -1, -1, 1, 1, TAlphaColors::Red);
+    TMeshBufferObject mesh;
+    mesh.SetStaticBuffer(&mesh);
+    mesh.PushData(TMeshBufferComponent::All, vertices);
+    mesh.PushIndices(indices);
+
+    ASSERT_TRUE(context.BeginSceneRendering());
+    context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
+    for (int i = 0; i < 3; ++i)
+        context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, vertices.GetVertexDeclarations(),
+                               vertices.VertexSize(), 4, 2, 6, &material.Material, 1, TVelodraDrawCommand{.Cache = &mesh});
+    context.EndSceneRendering();
+
+    EXPECT_EQ(Pixel(ReadFrame(), 4, 2), TAlphaColors::Red);
+    GLint program = -1, arrayBuffer = -1, elementBuffer = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(arrayBuffer, 0);
+    EXPECT_EQ(elementBuffer, 0);
+    for (GLuint location = 0; location < 16; ++location) {
+        GLint enabled = 1;
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << location;
+    }
+    EXPECT_EQ(TVelodraContext::DrawCallDiagnostics().DrawCalls, 3);
+}
+
+} // namespace velodra::test

@@ -74,6 +74,10 @@ public:
     void ClearAll();
     bool SharesComponents() const;
 
+    // The object's lock (re-entrant): a draw holds it, and its static buffer's, for the whole
+    // batch, so that the many reads of one batch are not each a lock of their own.
+    std::recursive_mutex& DrawLock() const { return FLock; }
+
 private:
     mutable std::recursive_mutex FLock;
     TVelodraPrimitivesKind FKind = TVelodraPrimitivesKind::Triangles;
