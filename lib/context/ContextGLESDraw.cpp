@@ -6,6 +6,7 @@
 #include "context/GLCommon.hpp"
 #include "context/GLStateCache.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/gfx/MeshBufferObject.hpp"
 
 #include <algorithm>
@@ -79,6 +80,18 @@ struct TBatchSource {
     TPositionSource Positions;
 };
 
+// Cleanup after a batch cannot fail the batch a second time: an unbind that raises (the buffer's
+// own record says it is not bound) is written to the log and the cleanup goes on.
+template <class TUnbind> bool UnbindLogged(const char* AWhat, TUnbind&& AUnbind) {
+    try {
+        AUnbind();
+        return true;
+    } catch (const std::exception& e) {
+        DebugLog(Format("<WARNING> TVelodraContextOpenGLES.DoDrawPrimitivesBatch: %s: %s", AWhat, e.what()));
+        return false;
+    }
+}
+
 bool HasStaticRecords(const TMeshBufferObject& ACache) {
     return ACache.IsStaticBufferAvailable() && ACache.StaticBuffer()->ComponentAvailable(TMeshBufferComponent::All);
 }
@@ -145,22 +158,11 @@ public:
 
     ~TBoundVertices() {
         gl::DisableAttributes(FClientMemory);
-        // Cleanup cannot fail the batch a second time: these unbinds only clear flags set above.
         bool unbound = false; // an unbind leaves no array buffer bound
-        if (FStaticBound) {
-            try {
-                FCache->UnbindStaticVertices();
-                unbound = true;
-            } catch (const std::exception&) {
-            }
-        }
-        if (FPositions && FPositions->Binded()) {
-            try {
-                FPositions->Unbind();
-                unbound = true;
-            } catch (const std::exception&) {
-            }
-        }
+        if (FStaticBound)
+            unbound = UnbindLogged("static vertices", [this] { FCache->UnbindStaticVertices(); }) || unbound;
+        if (FPositions && FPositions->Binded())
+            unbound = UnbindLogged("positions", [this] { FPositions->Unbind(); }) || unbound;
         if (FArrayBufferBound && !unbound) gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
@@ -276,11 +278,7 @@ void TVelodraContextOpenGLES::IssueBatch(const TBatchCall& ACall) {
         TMeshBufferObject* Cache;
         bool Bound;
         ~TUnbindIndices() {
-            if (!Bound) return;
-            try {
-                Cache->UnbindStaticIndices();
-            } catch (const std::exception&) { // only clears the flag set by the bind above
-            }
+            if (Bound) UnbindLogged("static indices", [this] { Cache->UnbindStaticIndices(); });
         }
     } unbind{ACall.Cache, bytes >= 0};
     if (bytes > 0) {

@@ -227,8 +227,12 @@ void TVelodraContext::SetShaders(TContextShader* AVertex, TContextShader* AGeome
 
 // ---- shader variables ----
 
-void TVelodraContext::CheckShaderVariableError(const std::string& AName) {
+// Materials set their variables on every draw; release builds do not read the error queue there
+// (it stalls the driver), debug builds and the tests do.
+void TVelodraContext::CheckShaderVariableError([[maybe_unused]] const std::string& AName) {
+#ifndef NDEBUG
     if (HasAnyErrors()) RaiseContextException(this, Format("Schattierervariable \"%s\" nicht gefunden.", AName));
+#endif
 }
 
 template <class TSet> void TVelodraContext::SetOnCurrentProgram(const std::string& AName, TSet&& ASet) {
