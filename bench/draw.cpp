@@ -4,6 +4,7 @@
 // program, bind the vertex buffer, point and enable the two attributes, bind the indices, draw. The
 // engine adds its material apply, the draw command, the pass checks and its cleanup. Counters: the
 // time per draw of each and the ratio engine / hand (target at most 1.3).
+#include "GLBenchMain.hpp"
 #include "context/ContextGLESWindows.hpp"
 #include "context/ShaderProgram.hpp"
 #include "context/TextureBitmap.hpp"
@@ -19,7 +20,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 using namespace velodra;
 
@@ -148,13 +148,5 @@ void EngineBesideHand(benchmark::State& state) {
 BENCHMARK(EngineBesideHand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
-    TMainThread::SetId(std::this_thread::get_id());
-    RegisterContextOpenGLWindows();
-    benchmark::Initialize(&argc, argv);
-    if (!TVelodraContext::IsContextAvailable()) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TheScene.reset(); // its GL objects go while the context is there
-    UnregisterContextOpenGLWindows();
-    return 0;
+    return bench::RunGLBenchmarks(argc, argv, [] { TheScene.reset(); });
 }
