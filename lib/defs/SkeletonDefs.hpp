@@ -105,12 +105,16 @@ public:
     TVertexJointsList(TControllerDef* AController, std::int32_t ACapacity);
     TControllerDef* Controller() const { return FController; }
     std::int32_t Count() const { return static_cast<std::int32_t>(FItems.size()); }
-    const TVertexJoints& GetItem(std::int32_t AIndex) const { return FItems[static_cast<std::size_t>(AIndex)]; }
-    TVertexJoints* GetItemPtr(std::int32_t AIndex) { return &FItems[static_cast<std::size_t>(AIndex)]; }
-    void SetItem(std::int32_t AIndex, const TVertexJoints& AValue) { FItems[static_cast<std::size_t>(AIndex)] = AValue; }
+    // Item access checks the index: an index from a damaged skin raises
+    // EArgumentOutOfRangeException instead of reading or writing outside the list.
+    const TVertexJoints& GetItem(std::int32_t AIndex) const { return FItems[Checked(AIndex)]; }
+    TVertexJoints* GetItemPtr(std::int32_t AIndex) { return &FItems[Checked(AIndex)]; }
+    void SetItem(std::int32_t AIndex, const TVertexJoints& AValue) { FItems[Checked(AIndex)] = AValue; }
     void Clear() { FItems.clear(); }
 
 private:
+    std::size_t Checked(std::int32_t AIndex) const;
+
     TControllerDef* FController;
     std::vector<TVertexJoints> FItems;
 };

@@ -2,6 +2,7 @@
 // and the attachment check.
 #include "defs/MeshDef.hpp"
 #include "defs/SkeletonDefs.hpp"
+#include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
 
@@ -29,6 +30,13 @@ void TVertexJoints::Add(TJointDef* AJoint, float AWeight) {
 
 TVertexJointsList::TVertexJointsList(TControllerDef* AController, std::int32_t ACapacity)
     : FController(AController), FItems(static_cast<std::size_t>(std::max(ACapacity, 0))) {}
+
+std::size_t TVertexJointsList::Checked(std::int32_t AIndex) const {
+    if (AIndex < 0 || AIndex >= Count())
+        throw EArgumentOutOfRangeException(
+            Format("TVertexJointsList - vertex %d outside the list of %d vertices", AIndex, Count()));
+    return static_cast<std::size_t>(AIndex);
+}
 
 TSkinDef::TSkinDef(TControllerDef* AController) : TTransformDef(AController) {}
 

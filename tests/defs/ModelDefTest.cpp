@@ -253,3 +253,18 @@ TEST(ModelDef, FreesEverythingItOwns) {
     model.reset();
     SUCCEED();
 }
+
+TEST(VertexJointsList, ItemAccessOutsideTheListRaisesAndChangesNothing) {
+    TVertexJointsList list(nullptr, 3);
+    TVertexJoints joints;
+    joints.Add(nullptr, 0.5f);
+    list.SetItem(2, joints);
+    EXPECT_EQ(list.GetItem(2).JointsCount, 1);
+    for (const std::int32_t index : {-1, 3, 1000}) {
+        EXPECT_THROW(list.GetItem(index), EArgumentOutOfRangeException) << index;
+        EXPECT_THROW(list.GetItemPtr(index), EArgumentOutOfRangeException) << index;
+        EXPECT_THROW(list.SetItem(index, joints), EArgumentOutOfRangeException) << index;
+    }
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.GetItem(0).JointsCount, 0);
+}

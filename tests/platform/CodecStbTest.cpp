@@ -303,3 +303,16 @@ TEST(CodecRegistry, KnowsTheBuiltInExtensionsAndTakesNewOnes) {
     EXPECT_FALSE(TBitmapCodecManager::IsSupportedExtension(".solid"));
     EXPECT_THROW(TBitmapCodecManager::RegisterCodec(".x", nullptr), EArgumentOutOfRangeException);
 }
+
+// A negative height in a BMP header means the rows are stored top row first; such files are valid.
+TEST(CodecStb, TopDownBmpDecodesUpright) {
+    std::vector<std::uint8_t> topDown = kBmp2x2;
+    const std::uint8_t minusTwo[4] = {0xFE, 0xFF, 0xFF, 0xFF};
+    std::copy(std::begin(minusTwo), std::end(minusTwo), topDown.begin() + 22);
+    std::swap_ranges(topDown.begin() + 0x36, topDown.begin() + 0x3E, topDown.begin() + 0x3E);
+    TTempFolder folder;
+    TBitmap bitmap;
+    bitmap.LoadFromFile(folder.Write("top-down.bmp", topDown));
+    EXPECT_EQ(bitmap.Height(), 2);
+    EXPECT_EQ(Pixels(bitmap), (std::vector<TAlphaColor>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0A141Eu}));
+}

@@ -92,6 +92,8 @@ public:
         const auto length = static_cast<int>(AData.size());
         int width = 0, height = 0, channels = 0;
         if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) throw Failure(actual);
+        // stb reports a top-down BMP's height as stored, negative; the image is as high as its magnitude.
+        if (actual == TStbImageKind::Bmp && height < 0 && height != INT_MIN) height = -height;
         CheckImageSize(width, height);
         std::unique_ptr<stbi_uc, TStbFree> pixels(stbi_load_from_memory(bytes, length, &width, &height, &channels, 4));
         if (!pixels) throw Failure(actual);
