@@ -100,7 +100,7 @@ TEST(VdmLoader, MagicIsNotCheckedButFailuresReturnNothing) {
 
     std::istringstream broken(HeaderBytes(1, 0) + "{\"Id\":");
     EXPECT_EQ(MessageOf([&] { loader.LoadModelDefFromStream(broken, TVelodraLoadOptions::FromFile("x.vdm")); }),
-              "failed to read json data");
+              "failed to read json data: invalid JSON at offset 6: Invalid value.");
     EXPECT_EQ(TVelodraLoader::GetCurrentLoaderThreadInfo().Loader, nullptr) << "the record is removed on failure";
 }
 

@@ -352,9 +352,10 @@ TEST(VdmFile, HostileFilesRaiseTheirMessages) {
     const Case cases[] = {
         {"short header", std::string(20, 'V'), "model file too short: 20 bytes where the header needs 32"},
         {"unknown format", FileBytes(2, 0x04, "{}"), "invalid VDM format set"},
-        {"invalid json", FileBytes(1, 0x04, "{\"Id\":"), "failed to read json data"},
+        {"invalid json", FileBytes(1, 0x04, "{\"Id\":"), "failed to read json data: invalid JSON at offset 6: Invalid value."},
         {"json not an object", FileBytes(1, 0x04, "[1,2]"), "Invalid class typecast"},
-        {"invalid utf-8", FileBytes(1, 0x04, "{\"Id\":\"\xFF\"}"), "failed to read json data"},
+        {"invalid utf-8", FileBytes(1, 0x04, "{\"Id\":\"\xFF\"}"),
+         "failed to read json data: invalid JSON at offset 7: Invalid encoding in string."},
         {"empty bson", FileBytes(0, 0x00, ""), "failed to read bson data"},
         {"not zlib", FileBytes(1, 0x02, "{\"Id\":\"m\"}"), "compressed model data is corrupt: incorrect header check"},
     };

@@ -97,8 +97,8 @@ TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload) 
         try {
             document = TJSONDocument::ParseOwned(std::move(APayload));
         } catch (const EJSONError& error) {
-            DebugLog(Format("model data: %s", error.Message()));
-            throw Exception("failed to read json data");
+            // The message the loader is known by, then what is wrong and where.
+            throw Exception("failed to read json data: " + error.Message());
         }
         if (!document.Root().IsObject()) throw EInvalidCast();
         return document;

@@ -36,7 +36,8 @@ void WriteVDMFile(std::ostream& AStream, const TVDMHeader& AHeader, std::string_
 std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std::size_t AMaxBytes,
                            std::size_t* AStoredBytes = nullptr);
 
-// Parses a payload of the header's format: "failed to read json data" for text that is not JSON,
+// Parses a payload of the header's format: "failed to read json data: " and the reader's cause with
+// its byte offset for text that is not JSON,
 // an invalid-cast error for JSON that is not an object, "failed to read bson data" for BSON that is
 // not a document, "invalid VDM format set" for another format.
 TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload);
