@@ -1,0 +1,103 @@
+#pragma once
+// Hosts for render passes in tests: a renderer that is one real context drawing into a texture
+// bitmap, and a viewport component that hands passes that renderer and records registrations.
+#include "context/GLTestSupport.hpp"
+
+#include "viewport/ControllerRenderPass.hpp"
+#include "viewport/RenderPassController.hpp"
+#include "viewport/RenderPassHost.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace velodra::test {
+
+class TTextureRenderer : public IRenderPassRenderer {
+public:
+    TTextureRenderer(int AWidth, int AHeight) { Resize({AWidth, AHeight}, 1.0f); }
+    ~TTextureRenderer() override { Context.reset(); }
+
+    TVelodraContext* GetContext() const override { return Context.get(); }
+    TVelodraTextureBitmap* GetCompositeTexture() const override { return Bitmap.get(); }
+    void Apply() override {}
+    void Reset() override {}
+    void Resize(TPoint ASize, float) override {
+        Context.reset();
+        Bitmap = std::make_unique<TVelodraTextureBitmap>(ASize.X, ASize.Y);
+        Bitmap->Style.Include(TTextureStyle::RenderTarget);
+        auto context = TContextManager::CreateContextFromTexture(&Bitmap->Texture(), TMultisample::None, true);
+        Context.reset(static_cast<TVelodraContext*>(context.release()));
+    }
+    void SetColor(const TAlphaColorF& AColor) override { Color = AColor; }
+    IRenderPassRenderer* GetAttachedRenderer() const override { return Attached; }
+    void SetAttachedRenderer(IRenderPassRenderer* ARenderer) override { Attached = ARenderer; }
+
+    // The composite texture, top row first.
+    std::unique_ptr<TBitmap> ReadBack() const {
+        auto frame = std::make_unique<TBitmap>(Context->Width(), Context->Height());
+        EXPECT_TRUE(Context->CopyToBitmap(*frame, TRect{0, 0, Context->Width(), Context->Height()}));
+        return frame;
+    }
+
+    std::unique_ptr<TVelodraTextureBitmap> Bitmap;
+    std::unique_ptr<TVelodraContext> Context;
+    TAlphaColorF Color{0, 0, 0, 0};
+    IRenderPassRenderer* Attached = nullptr;
+};
+
+class TTestViewport : public TComponent, public IRenderPassViewport {
+public:
+    TTestViewport(int AWidth, int AHeight) : TComponent(nullptr), Main(AWidth, AHeight), Width(AWidth), Height(AHeight) {}
+    // Controllers it owns call back while they go: they must go while the viewport is whole.
+    ~TTestViewport() override {
+        Destroying();
+        DestroyComponents();
+    }
+
+    float GetWidth() const override { return static_cast<float>(Width); }
+    float GetHeight() const override { return static_cast<float>(Height); }
+    float GetViewportScale() const override { return 1.0f; }
+    TAlphaColor GetColor() const override { return TAlphaColors::Black; }
+    TVelodraContext* GetContext() const override { return Current ? Current->GetContext() : nullptr; }
+    IRenderPassRenderer* GetMainRenderer() const override { return const_cast<TTextureRenderer*>(&Main); }
+    IRenderPassRenderer* GetCurrentRenderer() const override { return Current; }
+    void SetCurrentRenderer(IRenderPassRenderer* ARenderer) override { Current = ARenderer; }
+    void ApplyLightSettings(TVelodraContext&) override {}
+    TMatrix3D GetCurrentCameraMatrix() const override { return TMatrix3D::Identity(); }
+    float GetCurrentCameraAngleOfView() const override { return 45.0f; }
+    void AddRenderPass(TVelodraRenderPassController* AController) override {
+        Registered.push_back(AController);
+        UpdateRenderPasses();
+    }
+    void RemoveRenderPass(TVelodraRenderPassController* AController) override { std::erase(Registered, AController); }
+    void UpdateRenderPasses() override {
+        for (auto* c : Registered) c->UpdateRenderPass();
+    }
+    bool IsViewportDestroying() const override { return IsDestroying(); }
+
+    TTextureRenderer Main;
+    IRenderPassRenderer* Current = &Main;
+    int Width;
+    int Height;
+    std::vector<TVelodraRenderPassController*> Registered;
+};
+
+// Runs one pass of AController on the context of the viewport's current renderer.
+inline void ExecutePass(TTestViewport& AViewport, TVelodraRenderPassController& AController) {
+    TVelodraContext* context = AViewport.GetContext();
+    std::unique_ptr<TRenderPass> pass = AController.CreateRenderPassInstance(context);
+    ASSERT_TRUE(pass);
+    TRenderContext rendering;
+    rendering.DefaultRendering = [] {};
+    context->ExecuteRenderPass(pass.get(), &rendering);
+}
+
+// A BGRA texture bitmap of one colour, uploaded.
+inline std::unique_ptr<TTextureBitmap> UniformTexture(int AWidth, int AHeight, TAlphaColor AColor) {
+    auto bitmap = std::make_unique<TTextureBitmap>(AWidth, AHeight);
+    bitmap->Clear(AColor);
+    bitmap->UpdateTexture();
+    return bitmap;
+}
+
+} // namespace velodra::test
