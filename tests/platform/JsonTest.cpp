@@ -142,6 +142,15 @@ TEST(Json, InvalidTextRaisesWithTheOffset) {
             EXPECT_NE(std::string(error.what()).find("invalid JSON at offset"), std::string::npos) << error.what();
         }
     }
+    // Text that ends inside a multi-byte sequence of an unterminated string: the reader takes the
+    // announced continuation bytes first. Owned text of exactly its length shows a read past its end
+    // under AddressSanitizer.
+    for (const char* lead : {"\xC3", "\xE2\x82", "\xF0", "\xF0\x9F\x98"}) {
+        std::string owned = std::string(64, ' ') + "[\"" + lead;
+        owned.shrink_to_fit();
+        EXPECT_THROW(TJSONDocument::ParseOwned(std::move(owned)), EJSONError) << lead;
+        EXPECT_THROW(TJSONDocument::Parse(std::string("[\"") + lead), EJSONError) << lead;
+    }
     // As deep as allowed still parses.
     const std::string limit = std::string(TJSONDocument::MaxDepth, '[') + std::string(TJSONDocument::MaxDepth, ']');
     EXPECT_TRUE(TJSONDocument::Parse(limit).Root().IsArray());

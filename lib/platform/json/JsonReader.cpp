@@ -153,6 +153,12 @@ private:
 
 namespace {
 
+// RapidJSON's UTF-8 check takes every continuation byte a lead byte announces before it judges
+// them, so text that ends inside a multi-byte sequence makes it read up to three bytes past the
+// end. The text it parses is followed by this many zero bytes (the terminator among them), which it
+// then reads instead of whatever lies beyond.
+constexpr std::size_t ZeroPadding = 4;
+
 void CheckNoNul(std::string_view AText) {
     // The reader stops at a terminator, so the input itself must hold none.
     if (const std::size_t nul = AText.find('\0'); nul != std::string_view::npos) {
@@ -167,9 +173,9 @@ TJSONDocument TJSONDocument::Parse(std::string_view AText) {
     TJSONDocument document;
     // Parse a copy in place: long strings and numbers then point into it instead of being copied
     // once more.
-    char* text = static_cast<char*>(document.Allocate(AText.size() + 1, 1));
+    char* text = static_cast<char*>(document.Allocate(AText.size() + ZeroPadding, 1));
     if (!AText.empty()) std::memcpy(text, AText.data(), AText.size());
-    text[AText.size()] = '\0';
+    std::memset(text + AText.size(), 0, ZeroPadding);
     document.ParseInPlace(text);
     return document;
 }
@@ -178,6 +184,7 @@ TJSONDocument TJSONDocument::ParseOwned(std::string AText) {
     CheckNoNul(AText);
     TJSONDocument document;
     // Held on the heap: the tree points into the characters, which must not move with the document.
+    AText.append(ZeroPadding - 1, '\0'); // the string's own terminator is the first
     document.FOwnedText = std::make_unique<std::string>(std::move(AText));
     document.ParseInPlace(document.FOwnedText->data());
     return document;
