@@ -289,7 +289,7 @@ TEST(CodecRegistry, KnowsTheBuiltInExtensionsAndTakesNewOnes) {
 
     class TSolidCodec : public TBitmapCodec {
     public:
-        void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap) const override {
+        void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap, const TBitmapLoadOptions&) const override {
             ABitmap.SetSize(static_cast<int>(AData.size()), 1);
             ABitmap.Clear(TAlphaColors::Lime);
         }
@@ -315,4 +315,22 @@ TEST(CodecStb, TopDownBmpDecodesUpright) {
     bitmap.LoadFromFile(folder.Write("top-down.bmp", topDown));
     EXPECT_EQ(bitmap.Height(), 2);
     EXPECT_EQ(Pixels(bitmap), (std::vector<TAlphaColor>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0A141Eu}));
+}
+
+// Every codec checks what the decoded image takes against the memory budget before decoding.
+TEST(CodecStb, TheMemoryBudgetIsCheckedByEveryCodec) {
+    TTempFolder folder;
+    for (const auto& [name, bytes] : {std::pair{"budget.png", &kPng2x2}, std::pair{"budget.bmp", &kBmp2x2},
+                                      std::pair{"budget.gif", &kGif2x2}, std::pair{"budget.tga", &kTga2x2}}) {
+        const std::string path = folder.Write(name, *bytes);
+        TBitmap bitmap;
+        TBitmapLoadOptions options;
+        options.MemoryBudget = 2 * 2 * 4 - 1;
+        EXPECT_NE(MessageOf([&] { bitmap.LoadFromFile(path, options); }).find("more than the memory budget of 15 bytes"),
+                  std::string::npos)
+            << name;
+        options.MemoryBudget = 2 * 2 * 4;
+        bitmap.LoadFromFile(path, options);
+        EXPECT_EQ(bitmap.Width(), 2) << name;
+    }
 }

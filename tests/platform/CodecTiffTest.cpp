@@ -217,6 +217,46 @@ TEST(CodecTiff, HostileFilesRaiseWithTheFileName) {
     }
 }
 
+// A small file may promise a huge image: 16384 x 16384 one-bit pixels take 32 KB compressed but
+// 1 GiB decoded. Its size is checked against the memory budget before anything is decoded.
+TEST(CodecTiff, AnImageBeyondTheMemoryBudgetIsRefusedBeforeItIsDecoded) {
+    TTempFolder folder;
+    const std::string small = folder.File("small.tif");
+    TTiffLayout grey;
+    grey.Samples = 1, grey.Photometric = PHOTOMETRIC_MINISBLACK;
+    WriteTiff(small, 16, 16, grey, [](std::uint32_t x, std::uint32_t y, int) { return (x + y) & 1u ? 255u : 0u; });
+    TBitmap decoded;
+    decoded.LoadFromFile(small);
+    EXPECT_EQ(decoded.GetPixel(1, 0), TAlphaColors::White);
+    EXPECT_EQ(decoded.GetPixel(0, 0), TAlphaColors::Black);
+
+    std::vector<std::uint8_t> huge = ReadBytes(small);
+    std::uint32_t directory = 0;
+    std::memcpy(&directory, &huge[4], 4);
+    std::uint16_t entries = 0;
+    std::memcpy(&entries, &huge[directory], 2);
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        std::uint8_t* entry = &huge[directory + 2 + i * 12u];
+        std::uint16_t tag = 0;
+        std::memcpy(&tag, entry, 2);
+        if (tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH || tag == TIFFTAG_ROWSPERSTRIP) {
+            const std::uint32_t side = 16384;
+            std::memcpy(entry + 8, &side, 4);
+        }
+    }
+    const std::string path = folder.File("huge.tif");
+    WriteBytes(path, huge);
+    TBitmap bitmap;
+    EXPECT_EQ(MessageOf([&] { bitmap.LoadFromFile(path); }),
+              "Cannot load image \"" + path + "\": the image needs 1073741824 bytes, more than the memory budget of "
+              "536870912 bytes");
+    TBitmapLoadOptions tight;
+    tight.MemoryBudget = 16 * 16 * 4 - 1;
+    EXPECT_THROW(bitmap.LoadFromFile(small, tight), EBitmapCodecError);
+    tight.MemoryBudget = 16 * 16 * 4;
+    EXPECT_NO_THROW(bitmap.LoadFromFile(small, tight));
+}
+
 TEST(CodecTiff, DamagedFilesNeverCrash) {
     TTempFolder folder;
     const std::string path = folder.File("source.tif");

@@ -68,6 +68,15 @@ private:
 
 using TBitmapChangeHandler = std::function<void(TBitmap& ASender)>;
 
+// How much a decode may cost. Files are small and pictures large: a few kilobytes may promise an
+// image of gigabytes, so a decoder checks what the decoded image will take before it takes it.
+struct TBitmapLoadOptions {
+    // 512 MiB: a 16384 x 8192 image in 32-bit pixels.
+    static constexpr std::int64_t DefaultMemoryBudget = std::int64_t{512} << 20;
+    // Bytes the decoded image may take (width x height x 4 for decoded pixels).
+    std::int64_t MemoryBudget = DefaultMemoryBudget;
+};
+
 class TBitmap {
 public:
     // Sides above this many pixels are refused.
@@ -137,10 +146,11 @@ public:
     // Decoding by file extension through the codec registry (see BitmapCodec.hpp). A missing or
     // unreadable file raises EFOpenError; an unknown extension or a corrupt image raises
     // EBitmapCodecError naming the file. On any error the bitmap keeps what it had.
-    void LoadFromFile(const std::string& AFileName);
-    void LoadFromStream(std::istream& AStream, const std::string& AExtension);
+    // An image larger than the options' memory budget is refused before it is decoded.
+    void LoadFromFile(const std::string& AFileName, const TBitmapLoadOptions& AOptions = {});
+    void LoadFromStream(std::istream& AStream, const std::string& AExtension, const TBitmapLoadOptions& AOptions = {});
     void LoadFromMemory(std::span<const std::uint8_t> AData, const std::string& AExtension,
-                        const std::string& ASourceName = "");
+                        const std::string& ASourceName = "", const TBitmapLoadOptions& AOptions = {});
     // Encoding by extension (.bmp, .png, .jpg, .jpeg, .tga, .tif, .tiff).
     void SaveToFile(const std::string& AFileName, const TBitmapSaveParams& AParams = {}) const;
     void SaveToStream(std::ostream& AStream, const std::string& AExtension, const TBitmapSaveParams& AParams = {}) const;

@@ -23,9 +23,9 @@ public:
 class TBitmapCodec {
 public:
     virtual ~TBitmapCodec() = default;
-    // Decodes AData into ABitmap (a fresh, empty bitmap). Raises EBitmapCodecError with the cause;
-    // the caller adds the file name.
-    virtual void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap) const = 0;
+    // Decodes AData into ABitmap (a fresh, empty bitmap), checking the options' memory budget before
+    // the pixels are allocated. Raises EBitmapCodecError with the cause; the caller adds the file name.
+    virtual void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap, const TBitmapLoadOptions& AOptions) const = 0;
     virtual bool CanEncode() const { return false; }
     // Encodes ABitmap (not empty) into file bytes.
     virtual std::vector<std::uint8_t> Encode(const TBitmap& ABitmap, const TBitmapSaveParams& AParams) const;

@@ -76,26 +76,26 @@ std::vector<std::uint8_t> EncodeBitmap(const TBitmap& ABitmap, const std::string
 
 } // namespace
 
-void TBitmap::LoadFromFile(const std::string& AFileName) {
+void TBitmap::LoadFromFile(const std::string& AFileName, const TBitmapLoadOptions& AOptions) {
     const std::string extension = FileExtension(AFileName);
     CodecFor(extension, "load", AFileName); // an unknown format fails before the file is read
-    LoadFromMemory(ReadWholeFile(AFileName), extension, AFileName);
+    LoadFromMemory(ReadWholeFile(AFileName), extension, AFileName, AOptions);
 }
 
-void TBitmap::LoadFromStream(std::istream& AStream, const std::string& AExtension) {
+void TBitmap::LoadFromStream(std::istream& AStream, const std::string& AExtension, const TBitmapLoadOptions& AOptions) {
     CodecFor(AExtension, "load", "stream");
-    LoadFromMemory(ReadWholeStream(AStream), AExtension, "stream");
+    LoadFromMemory(ReadWholeStream(AStream), AExtension, "stream", AOptions);
 }
 
 void TBitmap::LoadFromMemory(std::span<const std::uint8_t> AData, const std::string& AExtension,
-                             const std::string& ASourceName) {
+                             const std::string& ASourceName, const TBitmapLoadOptions& AOptions) {
     const std::string name = ASourceName.empty() ? "memory" : ASourceName;
     CheckNotMapped("LoadFromMemory");
     auto codec = CodecFor(AExtension, "load", name);
     TBitmap decoded;
     try {
         if (AData.empty()) throw EBitmapCodecError("the file is empty");
-        codec->Decode(AData, decoded);
+        codec->Decode(AData, decoded, AOptions);
         if (decoded.IsEmpty()) throw EBitmapCodecError("the image has no pixels");
     } catch (const EBitmapCodecError& error) {
         throw EBitmapCodecError(Format("Cannot load image \"%s\": %s", name, error.Message()));

@@ -54,4 +54,15 @@ void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight) {
                                        AWidth, AHeight, TBitmap::MaxSize, TBitmap::MaxPixelCount));
 }
 
+void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight, const TBitmapLoadOptions& AOptions) {
+    CheckImageSize(AWidth, AHeight);
+    CheckMemoryBudget(AWidth * AHeight * 4, AOptions);
+}
+
+void CheckMemoryBudget(std::int64_t ABytes, const TBitmapLoadOptions& AOptions) {
+    if (ABytes > AOptions.MemoryBudget)
+        throw EBitmapCodecError(Format("the image needs %d bytes, more than the memory budget of %d bytes", ABytes,
+                                       AOptions.MemoryBudget));
+}
+
 } // namespace velodra

@@ -18,5 +18,9 @@ bool IsOpaque(const TBitmap& ABitmap);
 void ImportPixels8(TBitmap& ABitmap, const std::uint8_t* APixels, int AWidth, int AHeight, int AChannels);
 // Refuses sizes a bitmap cannot hold, before anything is allocated for them.
 void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight);
+// The same, and refuses an image whose decoded pixels (4 bytes each) exceed the memory budget.
+void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight, const TBitmapLoadOptions& AOptions);
+// Refuses ABytes of decoded image data beyond the memory budget.
+void CheckMemoryBudget(std::int64_t ABytes, const TBitmapLoadOptions& AOptions);
 
 } // namespace velodra

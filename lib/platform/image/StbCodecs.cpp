@@ -73,7 +73,7 @@ class TStbCodec final : public TBitmapCodec {
 public:
     explicit TStbCodec(TStbImageKind AKind) : FKind(AKind) {}
 
-    void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap) const override {
+    void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap, const TBitmapLoadOptions& AOptions) const override {
         // A file named for one format may well hold another one stb reads (a PNG saved as ".jpg");
         // it is decoded as what it is. Data with no signature is only tried as TGA when TGA was
         // asked for, so that a damaged PNG is not read as a TGA by accident.
@@ -94,7 +94,7 @@ public:
         if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) throw Failure(actual);
         // stb reports a top-down BMP's height as stored, negative; the image is as high as its magnitude.
         if (actual == TStbImageKind::Bmp && height < 0 && height != INT_MIN) height = -height;
-        CheckImageSize(width, height);
+        CheckImageSize(width, height, AOptions);
         std::unique_ptr<stbi_uc, TStbFree> pixels(stbi_load_from_memory(bytes, length, &width, &height, &channels, 4));
         if (!pixels) throw Failure(actual);
         ImportPixels8(ABitmap, pixels.get(), width, height, 4);

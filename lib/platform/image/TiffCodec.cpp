@@ -139,25 +139,26 @@ TPixelFormat ExactFormat(TIFF* ATiff) {
     return TPixelFormat::None;
 }
 
+// Both readers decode straight into the bitmap, sized first (its size was checked against the
+// memory budget): no second full-size copy of the image is ever held.
 void ReadExact(TIFF* ATiff, const TTiffMemory& AMemory, TPixelFormat AFormat, std::uint32_t AWidth, std::uint32_t AHeight,
                TBitmap& ABitmap) {
     const auto rowBytes = static_cast<std::size_t>(AWidth) * static_cast<std::size_t>(BytesPerPixel(AFormat));
     if (TIFFScanlineSize64(ATiff) != rowBytes) throw TiffError(AMemory, "unexpected scanline size");
-    // Rows are collected first and the bitmap sized last, so that a file whose header promises far
-    // more rows than it holds fails before the full image is allocated.
-    std::vector<std::uint8_t> pixels;
+    ABitmap.SetPixelFormat(TPixelFormat::BGRA);
+    ABitmap.SetSize(static_cast<int>(AWidth), static_cast<int>(AHeight));
+    TBitmapData data = ABitmap.Map(TMapAccess::Write);
     std::vector<std::uint8_t> row(rowBytes);
     for (std::uint32_t y = 0; y < AHeight; ++y) {
         if (TIFFReadScanline(ATiff, row.data(), y, 0) < 0) throw TiffError(AMemory, "cannot read the pixels");
-        pixels.insert(pixels.end(), row.begin(), row.end());
+        ConvertPixels(AFormat, row.data(), TPixelFormat::BGRA, data.Scanline(static_cast<int>(y)), static_cast<int>(AWidth));
     }
-    ImportPixels8(ABitmap, pixels.data(), static_cast<int>(AWidth), static_cast<int>(AHeight),
-                  BytesPerPixel(AFormat));
 }
 
 // Everything else goes through libtiff's RGBA reader, which handles every layout, bit depth and
-// colour space it knows. It hands back premultiplied alpha except for grey images with straight
-// alpha, so that is undone.
+// colour space it knows. It writes 32-bit RGBA words (red in the low byte) into the bitmap's own
+// memory, which are then turned into BGRA in place. It hands back premultiplied alpha except for
+// grey images with straight alpha, so that is undone.
 void ReadThroughRgba(TIFF* ATiff, const TTiffMemory& AMemory, std::uint32_t AWidth, std::uint32_t AHeight, TBitmap& ABitmap) {
     char message[1024] = {};
     TIFFRGBAImage image{};
@@ -166,28 +167,35 @@ void ReadThroughRgba(TIFF* ATiff, const TTiffMemory& AMemory, std::uint32_t AWid
     image.req_orientation = ORIENTATION_TOPLEFT;
     const bool grey = image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE;
     const bool premultiplied = image.alpha == EXTRASAMPLE_ASSOCALPHA || (image.alpha == EXTRASAMPLE_UNASSALPHA && !grey);
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(AWidth) * AHeight);
-    const int ok = TIFFRGBAImageGet(&image, raster.data(), AWidth, AHeight);
+    ABitmap.SetPixelFormat(TPixelFormat::BGRA);
+    ABitmap.SetSize(static_cast<int>(AWidth), static_cast<int>(AHeight));
+    TBitmapData data = ABitmap.Map(TMapAccess::Write);
+    if (static_cast<std::size_t>(data.Pitch()) != static_cast<std::size_t>(AWidth) * 4) {
+        TIFFRGBAImageEnd(&image);
+        throw TiffError(AMemory, "unexpected bitmap layout");
+    }
+    auto* words = reinterpret_cast<std::uint32_t*>(data.Data());
+    const int ok = TIFFRGBAImageGet(&image, words, AWidth, AHeight);
     TIFFRGBAImageEnd(&image);
     if (!ok) throw TiffError(AMemory, "cannot read the pixels");
-    std::vector<std::uint8_t> rgba(raster.size() * 4);
-    for (std::size_t i = 0; i < raster.size(); ++i) {
-        const std::uint32_t p = raster[i];
+    std::uint8_t* bytes = data.Data();
+    const std::size_t count = static_cast<std::size_t>(AWidth) * AHeight;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = words[i];
         std::uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
         const std::uint32_t a = TIFFGetA(p);
         if (premultiplied && a > 0 && a < 255) {
             r = std::min(255u, (r * 255 + a / 2) / a), g = std::min(255u, (g * 255 + a / 2) / a);
             b = std::min(255u, (b * 255 + a / 2) / a);
         }
-        rgba[i * 4] = static_cast<std::uint8_t>(r), rgba[i * 4 + 1] = static_cast<std::uint8_t>(g);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(b), rgba[i * 4 + 3] = static_cast<std::uint8_t>(a);
+        bytes[i * 4] = static_cast<std::uint8_t>(b), bytes[i * 4 + 1] = static_cast<std::uint8_t>(g);
+        bytes[i * 4 + 2] = static_cast<std::uint8_t>(r), bytes[i * 4 + 3] = static_cast<std::uint8_t>(a);
     }
-    ImportPixels8(ABitmap, rgba.data(), static_cast<int>(AWidth), static_cast<int>(AHeight), 4);
 }
 
 class TTiffCodec final : public TBitmapCodec {
 public:
-    void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap) const override {
+    void Decode(std::span<const std::uint8_t> AData, TBitmap& ABitmap, const TBitmapLoadOptions& AOptions) const override {
         TTiffMemory memory;
         memory.Source = AData.data();
         memory.SourceSize = AData.size();
@@ -196,7 +204,7 @@ public:
         std::uint32_t width = 0, height = 0;
         if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
             throw TiffError(memory, "no image size");
-        CheckImageSize(width, height);
+        CheckImageSize(width, height, AOptions);
         const TPixelFormat exact = ExactFormat(tiff.get());
         if (exact != TPixelFormat::None)
             ReadExact(tiff.get(), memory, exact, width, height, ABitmap);
