@@ -334,3 +334,31 @@ TEST(CodecStb, TheMemoryBudgetIsCheckedByEveryCodec) {
         EXPECT_EQ(bitmap.Width(), 2) << name;
     }
 }
+
+// Each format is decoded only by the decoder chosen for it. JPEG bytes behind two 0xFF bytes have
+// no signature the project knows, so a ".tga" file of them is read as TGA (and refused), never
+// handed to a decoder that would skip the padding and take them for a JPEG. A decoder's failure
+// names its own reason.
+TEST(CodecStb, EachFormatIsDecodedOnlyByItsOwnDecoder) {
+    std::stringstream jpeg;
+    TestImage(false)->SaveToStream(jpeg, ".jpg");
+    const std::string jpegText = jpeg.str();
+    std::vector<std::uint8_t> padded = {0xFF, 0xFF};
+    padded.insert(padded.end(), jpegText.begin(), jpegText.end());
+    TTempFolder folder;
+    TBitmap bitmap;
+    EXPECT_THROW(bitmap.LoadFromFile(folder.Write("padded-jpeg.tga", padded)), EBitmapCodecError);
+    bitmap.LoadFromFile(folder.Write("real.jpg", std::vector<std::uint8_t>(jpegText.begin(), jpegText.end())));
+    EXPECT_EQ(bitmap.Width(), TestImage(false)->Width());
+
+    const std::string broken = MessageOf([&] {
+        bitmap.LoadFromFile(folder.Write("header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+    });
+    EXPECT_NE(broken.find("invalid JPEG data ("), std::string::npos) << broken;
+    EXPECT_EQ(broken.find("png"), std::string::npos) << broken;
+    const std::string brokenPng = MessageOf([&] {
+        bitmap.LoadFromFile(folder.Write("cut.png", std::vector<std::uint8_t>(kPng2x2.begin(), kPng2x2.begin() + 40)));
+    });
+    EXPECT_NE(brokenPng.find("invalid PNG data ("), std::string::npos) << brokenPng;
+    EXPECT_EQ(brokenPng.find("()"), std::string::npos) << "no reason left empty: " << brokenPng;
+}

@@ -1,8 +1,12 @@
-// BMP, GIF, JPEG, PNG and TGA through stb_image and stb_image_write. The stb implementations are
-// compiled here, once, with internal linkage, limited to these formats and to memory buffers.
+// BMP, GIF, JPEG, PNG and TGA. JPEG and PNG are decoded by libjpeg-turbo and libpng, BMP, GIF and
+// TGA by stb_image, which is compiled without its JPEG and PNG decoders so that it can never take
+// data the project chose another decoder for. stb_image_write writes every format but GIF. The stb
+// implementations are compiled here, once, with internal linkage, limited to memory buffers.
 #include "platform/core/Format.hpp"
 #include "platform/image/BuiltinCodecs.hpp"
 #include "platform/image/CodecPixels.hpp"
+#include "platform/image/JpegDecoder.hpp"
+#include "platform/image/PngDecoder.hpp"
 #include "platform/image/StbInputChecks.hpp"
 
 #include <climits>
@@ -11,8 +15,6 @@
 
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
 #define STBI_ONLY_TGA
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
@@ -82,10 +84,10 @@ public:
             throw EBitmapCodecError(Format("not a %s image (unknown signature)", KindName(FKind)));
         if (AData.size() > static_cast<std::size_t>(INT_MAX)) throw EBitmapCodecError("the file is too large");
         switch (actual) {
+        case TStbImageKind::Jpeg: DecodeJpeg(AData, ABitmap, AOptions); return;
+        case TStbImageKind::Png: DecodePng(AData, ABitmap, AOptions); return;
         case TStbImageKind::Bmp: CheckBmpFile(AData); break;
         case TStbImageKind::Gif: CheckGifFile(AData); break;
-        case TStbImageKind::Jpeg: CheckJpegFile(AData); break;
-        case TStbImageKind::Png: CheckPngFile(AData); break;
         case TStbImageKind::Tga: CheckTgaFile(AData); break;
         }
         const auto* bytes = AData.data();

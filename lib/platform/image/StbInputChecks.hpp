@@ -1,7 +1,6 @@
 #pragma once
-// Checks of BMP, GIF, JPEG, PNG and TGA files that stb_image leaves out: sizes the header promises
-// but the file does not hold, and (for JPEG) Huffman tables that would overrun stb's own. Each raises
-// EBitmapCodecError with the cause. Internal to the image folder.
+// Checks of BMP, GIF and TGA files that stb_image leaves out: sizes the header promises but the file
+// does not hold. Each raises EBitmapCodecError with the cause. Internal to the image folder.
 #include <cstdint>
 #include <span>
 
@@ -9,8 +8,6 @@ namespace velodra {
 
 void CheckBmpFile(std::span<const std::uint8_t> AData);
 void CheckGifFile(std::span<const std::uint8_t> AData);
-void CheckJpegFile(std::span<const std::uint8_t> AData);
-void CheckPngFile(std::span<const std::uint8_t> AData);
 void CheckTgaFile(std::span<const std::uint8_t> AData);
 
 } // namespace velodra
