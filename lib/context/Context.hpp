@@ -224,6 +224,9 @@ public:
     TFrameBufferObject* DefaultMSFrameBuffer() const { return FDefaultMSFrameBuf.get(); }
     TFrameBufferObject* TranslucentBuffer() const { return FTranslucentBuf.get(); }
     bool IsTranslucentRendering() const { return FTranslucentRendering; }
+    // Distance the material shaders fade translucency over (the composite renderer's setting).
+    float TranslucentDistance() const { return FTranslucentDistance; }
+    void SetTranslucentDistance(float AValue) { FTranslucentDistance = AValue; }
     void SetTranslucentRendering(bool AValue) { FTranslucentRendering = AValue; }
 
     // ---- render passes ----

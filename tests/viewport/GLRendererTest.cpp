@@ -1,0 +1,225 @@
+// Renderers on llvmpipe: the targets the stages draw into, their clears and blending, and one whole
+// frame of the forward renderer through the deferred composite and FXAA passes.
+#include "RendererFixtures.hpp"
+
+#include "viewport/DeferredComposite.hpp"
+#include "viewport/EmbeddedPasses.hpp"
+#include "viewport/FXAA.hpp"
+#include "viewport/LegacyRenderer.hpp"
+
+#include "context/Texture.hpp"
+#include "platform/core/Format.hpp"
+
+
+namespace velodra::test {
+
+namespace {
+
+constexpr int Size = 8;
+
+// Writes the five targets of the stages: colour, coverage, position, normal, emissive.
+const char* const FiveTargetsPixelShader = "#version 430\n"
+                                           "in vec4 v_Color;\n"
+                                           "layout(location = 0) out vec4 o_Albedo;\n"
+                                           "layout(location = 1) out vec4 o_Alpha;\n"
+                                           "layout(location = 2) out vec4 o_Position;\n"
+                                           "layout(location = 3) out vec4 o_Normal;\n"
+                                           "layout(location = 4) out vec4 o_Emissive;\n"
+                                           "void main() {\n"
+                                           "  o_Albedo = vec4(v_Color.rgb * v_Color.a, v_Color.a);\n"
+                                           "  o_Alpha = vec4(v_Color.a);\n"
+                                           "  o_Position = vec4(0.25);\n"
+                                           "  o_Normal = vec4(0.5);\n"
+                                           "  o_Emissive = vec4(0.125);\n"
+                                           "}\n";
+
+class GLRenderer : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        RegisterRenderers();
+        Viewport = std::make_unique<TRendererViewport>(Size, Size);
+    }
+    void TearDown() override {
+        Renderer.reset();
+        Viewport.reset();
+        RegisterRendererClass(TRendererType::ForwardRenderer, nullptr);
+        RegisterRendererClass(TRendererType::LegacyRenderer, nullptr);
+        GLTest::TearDown();
+    }
+
+    template <class T> T& Make(TRendererFlags AFlags = {}) {
+        auto renderer = MakeRenderer<T>("Viewport@1", Viewport.get(), AFlags);
+        T& result = *renderer;
+        Renderer = std::move(renderer);
+        Viewport->Host(Renderer.get());
+        Renderer->Apply();
+        return result;
+    }
+
+    // A quad from x = ALeft to ARight over the whole height, at depth AZ.
+    void DrawQuad(float ALeft, float ARight, float AZ, TAlphaColor AColor) {
+        TVertexBuffer vertices(PositionColor(), 0);
+        TIndexBuffer indices(0, TIndexFormat::UInt16);
+        AddQuad(vertices, indices, ALeft, -1, ARight, 1, AColor);
+        // Wound clockwise: the stages cull by csFrontFace.
+        const TPoint3D corners[4] = {{ARight, -1, AZ}, {ALeft, -1, AZ}, {ALeft, 1, AZ}, {ARight, 1, AZ}};
+        for (int i = 0; i < 4; ++i) vertices.SetVertex(i, corners[i]);
+        Renderer->GetContext()->DrawTriangles(vertices, indices, &Material.Material, 1.0f);
+    }
+
+    std::unique_ptr<TRendererViewport> Viewport;
+    std::unique_ptr<TRenderer> Renderer;
+    TTestMaterial Material{PassThroughVertexShader(), FiveTargetsPixelShader};
+};
+
+} // namespace
+
+TEST_F(GLRenderer, TheForwardRendererMakesItsGBufferAndInternalPassesWithIdsOfTheRenderer) {
+    auto& renderer = Make<TForwardRenderer>();
+    ASSERT_NE(renderer.GetContext(), nullptr);
+    EXPECT_EQ(renderer.GetSize(), (TPoint{Size, Size}));
+    EXPECT_EQ(renderer.GetMultisample(), TMultisample::TwoSamples);
+    EXPECT_EQ(renderer.GetContext()->TranslucentDistance(), 10.0f);
+    const struct {
+        TTexture* Texture;
+        TPixelFormatEx Components;
+        TVelodraTextureDataType DataType;
+        float Scale;
+    } gbuffer[] = {
+        {renderer.GetAlbedoTexture(), TPixelFormatEx::RGBA8, TVelodraTextureDataType::dtUnsignedByte, 1.0f},
+        {renderer.GetTranslucentAlbedoTexture(), TPixelFormatEx::RGBA16F, TVelodraTextureDataType::dtHalfFloat, 1.0f},
+        {renderer.GetAlphaTexture(), TPixelFormatEx::R16F, TVelodraTextureDataType::dtHalfFloat, 1.0f},
+        {renderer.GetPositionTexture(), TPixelFormatEx::RGBA16F, TVelodraTextureDataType::dtHalfFloat, 1.0f},
+        {renderer.GetNormalsTexture(), TPixelFormatEx::RGB16F, TVelodraTextureDataType::dtHalfFloat, 1.0f},
+        {renderer.GetEmissiveTexture(), TPixelFormatEx::RGB8, TVelodraTextureDataType::dtUnsignedByte, 0.25f},
+    };
+    for (const auto& t : gbuffer) {
+        ASSERT_NE(t.Texture, nullptr);
+        const auto& texture = static_cast<TVelodraTexture&>(*t.Texture);
+        EXPECT_EQ(texture.Components(), t.Components);
+        EXPECT_EQ(texture.DataType(), t.DataType);
+        EXPECT_EQ(texture.TextureScale(), t.Scale);
+        EXPECT_EQ(texture.Size(), (TSize{Size, Size}));
+    }
+    EXPECT_EQ(static_cast<TVelodraTexture*>(renderer.GetPositionTexture())->WrapS(), TTextureWrap::ClampToEdge);
+    TFrameBufferObject* buffer = renderer.GetDefaultFrameBuf();
+    EXPECT_EQ(buffer->GetTextureByRenderTarget(TRenderTarget::Color_4), renderer.GetEmissiveTexture());
+    EXPECT_EQ(renderer.GetTranslucentBuf()->GetTextureByRenderTarget(TRenderTarget::Color_0),
+              renderer.GetTranslucentAlbedoTexture());
+    const std::string identity = Format("%d", static_cast<std::uint64_t>(renderer.ObjectId()));
+    ASSERT_NE(renderer.GetDeferredCompositeCtrl(), nullptr);
+    EXPECT_EQ(renderer.GetDeferredCompositeCtrl()->GetId(), "Viewport@1_DeferredComposite_" + identity);
+    EXPECT_EQ(renderer.GetDeferredCompositeCtrl()->GetRenderer(), &renderer);
+    ASSERT_NE(renderer.GetFXAACtrl(), nullptr);
+    EXPECT_EQ(renderer.GetFXAACtrl()->GetId(), "Viewport@1_FXAA_" + identity);
+    EXPECT_EQ(renderer.GetFXAACtrl()->GetInputPass(), renderer.GetDeferredCompositeCtrl());
+    EXPECT_EQ(renderer.GetVoxelizeCtrl()->GetId(), "Viewport@1_Voxelize_" + identity);
+    EXPECT_FALSE(renderer.GetVoxelizeCtrl()->GetEnabled());
+}
+
+TEST_F(GLRenderer, WithoutFXAATheCompositeTextureIsTheFinalImage) {
+    auto& renderer = Make<TForwardRenderer>();
+    renderer.SetFXAA(0);
+    renderer.SetColor(TAlphaColorF(0, 1, 0, 1));
+    TRenderContext rendering;
+    renderer.BeginMainRenderPass(TMatrix3D::Identity(), 45.0f);
+    renderer.BeginOpaqueRendering();
+    renderer.EndOpaqueRendering();
+    renderer.Composite(&rendering);
+    renderer.EndMainRenderPass();
+    EXPECT_EQ(renderer.GetAttachedRenderer(), &renderer);
+    EXPECT_EQ(renderer.GetFXAACtrl()->GetFrameCount(), 0u) << "no FXAA pass ran";
+    TBitmap frame(Size, Size);
+    ASSERT_TRUE(renderer.GetContext()->CopyToBitmap(frame, TRect{0, 0, Size, Size}));
+    EXPECT_EQ(frame.GetPixel(1, 1), 0xFF00FF00u);
+}
+
+TEST_F(GLRenderer, ResizingToTheSizeItHasKeepsEverythingAndAnotherSizeRebuildsIt) {
+    auto& renderer = Make<TForwardRenderer>();
+    const TVelodraContext* context = renderer.GetContext();
+    const TTexture* albedo = renderer.GetAlbedoTexture();
+    const auto* fxaa = renderer.GetFXAACtrl();
+    renderer.Resize({Size, Size}, 1.0f);
+    EXPECT_EQ(renderer.GetContext(), context);
+    EXPECT_EQ(renderer.GetAlbedoTexture(), albedo);
+    EXPECT_EQ(renderer.GetFXAACtrl(), fxaa);
+    const int owned = Viewport->ComponentCount();
+    renderer.SetSize({Size * 2, Size});
+    ASSERT_NE(renderer.GetContext(), nullptr);
+    EXPECT_EQ(renderer.GetContext()->Width(), Size * 2);
+    EXPECT_EQ(renderer.GetAlbedoTexture()->Width(), Size * 2);
+    EXPECT_EQ(Viewport->ComponentCount(), owned) << "the old internal controllers were freed";
+}
+
+TEST_F(GLRenderer, WithoutGBufferAndCompositePassTheRendererDrawsIntoItsCompositeTexture) {
+    auto& renderer = Make<TForwardRenderer>({TRendererFlag::IgnoreRenderTargets, TRendererFlag::IgnoreCompositeCtrl,
+                                             TRendererFlag::IgnoreEmissiveBlur, TRendererFlag::IgnoreGlobalIllum});
+    EXPECT_EQ(renderer.GetAlbedoTexture(), nullptr);
+    EXPECT_EQ(renderer.GetDeferredCompositeCtrl(), nullptr);
+    EXPECT_EQ(renderer.GetFXAACtrl(), nullptr);
+    EXPECT_EQ(Viewport->ComponentCount(), 0);
+    EXPECT_EQ(renderer.GetDefaultFrameBuf()->GetTextureByRenderTarget(TRenderTarget::Color_0),
+              &renderer.GetCompositeTexture()->Texture());
+    TRenderContext rendering;
+    EXPECT_THROW(
+        {
+            try {
+                renderer.Composite(&rendering);
+            } catch (const Exception& e) {
+                EXPECT_STREQ(e.what(), "renderer do not contain composite render-pass");
+                throw;
+            }
+        },
+        Exception);
+}
+
+TEST_F(GLRenderer, AnOwnerSuppliedCompositeTextureIsWhatTheContextRendersInto) {
+    TVelodraTextureBitmap* supplied = nullptr;
+    auto renderer = MakeRenderer<TForwardRenderer>(
+        "Viewport@1", Viewport.get(), {},
+        [&](TRenderer*, TPoint ASize, float, std::unique_ptr<TVelodraTextureBitmap>& ATexture) {
+            ATexture = std::make_unique<TVelodraTextureBitmap>(ASize.X, ASize.Y);
+            ATexture->Style.Include(TTextureStyle::RenderTarget);
+            supplied = ATexture.get();
+        });
+    ASSERT_NE(supplied, nullptr);
+    EXPECT_EQ(renderer->GetCompositeTexture(), supplied);
+    EXPECT_EQ(renderer->GetContext()->Texture(), &supplied->Texture());
+}
+
+TEST_F(GLRenderer, AFailingCompositeTextureLeavesTheRendererWithoutContextAndSaysWhy) {
+    auto renderer = MakeRenderer<TForwardRenderer>("Viewport@1", nullptr, {});
+    renderer->SetOnCreateCompositeTexture(
+        [](TRenderer*, TPoint, float, std::unique_ptr<TVelodraTextureBitmap>&) { throw Exception("out of memory"); });
+    try {
+        renderer->Resize({4, 4}, 1.0f);
+        FAIL() << "the failure must reach the caller";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Failed to create renderer composite texture - out of memory");
+    }
+    EXPECT_EQ(renderer->GetContext(), nullptr);
+    EXPECT_FALSE(renderer->BeginOpaqueRendering());
+    EXPECT_FALSE(renderer->BeginTranslucentRendering());
+}
+
+TEST_F(GLRenderer, TheLegacyRendererBlendsTranslucencyStraightIntoItsCompositeTexture) {
+    auto& renderer = Make<TLegacyRenderer>();
+    EXPECT_EQ(renderer.GetRenderTargets(), TRenderTargets{TRenderTarget::Color_0});
+    renderer.SetColor(TAlphaColorF(0, 0, 1, 1));
+    renderer.BeginMainRenderPass(TMatrix3D::Identity(), 45.0f);
+    ASSERT_TRUE(renderer.BeginOpaqueRendering());
+    renderer.EndOpaqueRendering();
+    ASSERT_TRUE(renderer.BeginTranslucentRendering());
+    DrawQuad(-1, 1, 0.0f, 0x8000FF00);
+    renderer.EndTranslucentRendering();
+    renderer.EndMainRenderPass();
+    TBitmap frame(Size, Size);
+    ASSERT_TRUE(renderer.GetContext()->CopyToBitmap(frame, TRect{0, 0, Size, Size}));
+    // One/OneMinusSrcColor: the premultiplied green plus the blue it lets through.
+    const TAlphaColor pixel = frame.GetPixel(2, 2);
+    EXPECT_NEAR((pixel >> 8) & 0xFF, 128, 2);
+    EXPECT_EQ(pixel & 0xFF, 0xFFu);
+}
+
+} // namespace velodra::test
