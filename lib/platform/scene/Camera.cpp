@@ -1,6 +1,10 @@
 #include "platform/scene/Camera.hpp"
 
+#include "platform/comp/ClassRegistration.hpp"
+
 namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TCamera, "Platform.Objects3D")
 
 TCamera::TCamera(TComponent* AOwner) : TControl3D(AOwner) { Position().SetPoint({0.0f, 0.0f, -5.0f}); }
 

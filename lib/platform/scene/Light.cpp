@@ -1,8 +1,11 @@
 #include "platform/scene/Light.hpp"
 
+#include "platform/comp/ClassRegistration.hpp"
 #include "platform/scene/Viewport3D.hpp"
 
 namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TLight, "Platform.Objects3D")
 
 TLight::TLight(TComponent* AOwner) : TControl3D(AOwner) {}
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.hpp"
 
+#include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/sys/MainThread.hpp"
 #include "platform/sys/TimerService.hpp"
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TApplication, "Platform.Forms")
 
 namespace {
 

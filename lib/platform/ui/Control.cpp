@@ -1,10 +1,13 @@
 #include "platform/ui/Control.hpp"
 
+#include "platform/comp/ClassRegistration.hpp"
 #include "platform/ui/Form.hpp"
 
 #include <algorithm>
 
 namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TControl, "Platform.Controls")
 
 TControl::TControl(TComponent* AOwner) : TSceneObject(AOwner) {}
 

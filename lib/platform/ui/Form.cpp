@@ -1,10 +1,13 @@
 #include "platform/ui/Form.hpp"
 
+#include "platform/comp/ClassRegistration.hpp"
 #include "platform/ui/BitmapCanvas.hpp"
 #include "platform/ui/WindowCanvas.hpp"
 #include "platform/ui/WindowSystem.hpp"
 
 namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TForm, "Platform.Forms")
 
 namespace {
 constexpr int DefaultClientWidth = 640;

@@ -1,9 +1,12 @@
 #include "platform/ui/Timer.hpp"
 
+#include "platform/comp/ClassRegistration.hpp"
 #include "platform/sys/TimerService.hpp"
 #include "platform/ui/TimerQueue.hpp"
 
 namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TTimer, "Platform.Types")
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { TTimerQueue::Add(this); }
 
@@ -31,7 +34,9 @@ void TTimer::Fire(double ANow) {
     // The next interval is set before the handler runs: a handler that pumps messages itself must
     // not see this timer due again.
     FDueTick = ANow + FInterval / 1000.0;
-    if (FOnTimer) FOnTimer(this);
+    // A copy: the handler may delete this timer, and with it FOnTimer.
+    const TNotifyEvent handler = FOnTimer;
+    if (handler) handler(this);
 }
 
 void TTimer::Restart() { FDueTick = TPlatformServices::TimerService()->GetTick() + FInterval / 1000.0; }
