@@ -90,9 +90,8 @@ void GLDrawTextureQuad(std::uint32_t ATexture, int AWidth, int AHeight, bool ABo
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
+    // The texture is sampled with its own filters and wrapping: they belong to its owner.
     glBindTexture(GL_TEXTURE_2D, ATexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // Canvas pixels (y down) to normalised device coordinates (y up).
     const auto ndcX = [&](float x) { return x / static_cast<float>(ATargetWidth) * 2.0f - 1.0f; };
@@ -138,8 +137,16 @@ std::uint32_t TGLBitmapUpload::Upload(const TBitmap& ABitmap) {
     }
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    if (FName == 0) glGenTextures(1, &FName);
+    const bool created = FName == 0;
+    if (created) glGenTextures(1, &FName);
     glBindTexture(GL_TEXTURE_2D, FName);
+    if (created) {
+        // Stretched bitmaps blend neighbouring pixels but never wrap around to the other edge.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, source->Pitch() / 4);
