@@ -83,6 +83,11 @@ public:
     const TMatrix3D& AbsoluteMatrix() const;
     const TMatrix3D& InvAbsoluteMatrix() const;
     TPoint3D AbsolutePosition() const { return AbsoluteMatrix().Row(3); }
+    // The control's own axes in world space, unit length: X (left), Y (up; screen-down in this
+    // world) and Z (the direction it faces).
+    TPoint3D AbsoluteLeft() const { return AbsoluteMatrix().Row(0).Normalize(); }
+    TPoint3D AbsoluteUp() const { return AbsoluteMatrix().Row(1).Normalize(); }
+    TPoint3D AbsoluteDirection() const { return AbsoluteMatrix().Row(2).Normalize(); }
     TPoint3D LocalToAbsolute(const TPoint3D& APoint) const { return APoint * AbsoluteMatrix(); }
     TPoint3D AbsoluteToLocal(const TPoint3D& APoint) const { return APoint * InvAbsoluteMatrix(); }
 

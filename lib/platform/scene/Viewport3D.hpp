@@ -8,6 +8,7 @@
 namespace velodra {
 
 class TContext3D;
+class TLight;
 
 class IViewport3D {
 public:
@@ -17,6 +18,9 @@ public:
     virtual TContext3D* GetContext() const = 0;
     // Something the viewport shows has changed: draw a new frame.
     virtual void NeedRender() = 0;
+    // A light joins or leaves the scene; the viewport keeps the lights in the order they joined.
+    virtual void AddLight(TLight* /*ALight*/) {}
+    virtual void RemoveLight(TLight* /*ALight*/) {}
 };
 
 } // namespace velodra

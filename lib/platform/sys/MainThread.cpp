@@ -19,6 +19,7 @@ struct QueueState {
     std::thread::id MainId;
     bool MainIdSet = false;
     TMainThread::TExceptionHandler Handler;
+    TMainThread::TWakeHandler Wake;
 };
 
 QueueState& State() {
@@ -78,11 +79,14 @@ bool TMainThread::IsCurrent() { return Id() == std::this_thread::get_id(); }
 void TMainThread::Queue(TThreadProcedure AProc) {
     if (!AProc) return;
     auto& s = State();
+    TWakeHandler wake;
     {
         std::lock_guard lock(s.Mutex);
         s.Items.push_back(std::move(AProc));
+        wake = s.Wake;
     }
     s.Posted.notify_all();
+    if (wake) wake();
 }
 
 void TMainThread::Synchronize(TThreadProcedure AProc) {
@@ -153,6 +157,12 @@ void TMainThread::SetExceptionHandler(TExceptionHandler AHandler) {
     auto& s = State();
     std::lock_guard lock(s.Mutex);
     s.Handler = std::move(AHandler);
+}
+
+void TMainThread::SetWakeHandler(TWakeHandler AHandler) {
+    auto& s = State();
+    std::lock_guard lock(s.Mutex);
+    s.Wake = std::move(AHandler);
 }
 
 } // namespace velodra

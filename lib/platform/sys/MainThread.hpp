@@ -35,6 +35,11 @@ public:
 
     using TExceptionHandler = std::function<void(std::exception_ptr)>;
     static void SetExceptionHandler(TExceptionHandler AHandler);
+
+    // Called (on the posting thread) after each post, so that a message loop blocked in the window
+    // system's wait wakes up to drain the queue; nullptr for none.
+    using TWakeHandler = std::function<void()>;
+    static void SetWakeHandler(TWakeHandler AHandler);
 };
 
 } // namespace velodra

@@ -1,0 +1,29 @@
+#pragma once
+// The canvas of a headless form: an in-memory BGRA bitmap that tests and the snapshot tool read.
+// Bitmaps are stretched with nearest sampling and blended over what is there with their alpha times
+// the opacity. A texture is read back from the GL context that is current (the shared context,
+// current on the main thread) and then drawn like a bitmap.
+#include "platform/image/Bitmap.hpp"
+#include "platform/ui/Canvas.hpp"
+
+namespace velodra {
+
+class TBitmapCanvas final : public TCanvas {
+public:
+    TBitmapCanvas(int AWidth, int AHeight);
+
+    // What was drawn; as it stands after the last draw (presenting changes nothing).
+    const TBitmap& Bitmap() const { return FBitmap; }
+    void SetSize(int AWidth, int AHeight) override;
+
+protected:
+    void DoClear(TAlphaColor AColor) override;
+    void DoDrawBitmap(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest, float AOpacity) override;
+    void DoDrawTexture(const TTexture& ATexture, const TRectF& ASource, const TRectF& ADest, float AOpacity) override;
+    void DoPresent() override {}
+
+private:
+    TBitmap FBitmap;
+};
+
+} // namespace velodra

@@ -1,0 +1,114 @@
+// A form on a real GLFW window (run under Xvfb by the test list; skipped without a display): the
+// window is there from construction, sizes reach the form and its canvas, and what the canvas
+// draws reaches the window's pixels and is presented.
+#include "UiTestSupport.hpp"
+
+#include "platform/context/Texture.hpp"
+#include "platform/image/Bitmap.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/Form.hpp"
+#include "platform/ui/WindowCanvas.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+using namespace velodra;
+using namespace velodra::test;
+
+// GLFW's X11 accessors (its native header would want the XRandR headers too).
+extern "C" {
+Display* glfwGetX11Display(void);
+Window glfwGetX11Window(GLFWwindow* AWindow);
+}
+
+namespace {
+
+TAlphaColor WindowPixel(int AX, int AYFromBottom, GLenum ABuffer) {
+    std::uint8_t bgra[4] = {};
+    glReadBuffer(ABuffer);
+    glReadPixels(AX, AYFromBottom, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    return (TAlphaColor{bgra[3]} << 24) | (TAlphaColor{bgra[2]} << 16) | (TAlphaColor{bgra[1]} << 8) | bgra[0];
+}
+
+// What the X server shows of the window at (AX, AY) from the top: what was presented.
+TAlphaColor ShownPixel(GLFWwindow* AWindow, int AX, int AY) {
+    Display* display = glfwGetX11Display();
+    XSync(display, False);
+    XImage* image = XGetImage(display, glfwGetX11Window(AWindow), AX, AY, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const auto pixel = static_cast<TAlphaColor>(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return 0xFF000000u | (pixel & 0x00FFFFFFu);
+}
+
+using UIWindowed = UiTest;
+
+TEST_F(UIWindowed, AFormOwnsAWindowWhoseCanvasDrawsTexturesAndBitmapsAndPresents) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; the windowed test runs under xvfb-run";
+    TApplication app;
+    TForm* form = app.CreateForm<TForm>([](TComponent* owner) { return new TForm(owner); });
+    ASSERT_FALSE(form->IsHeadless());
+    auto* window = static_cast<GLFWwindow*>(form->Handle());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(dynamic_cast<TWindowCanvas*>(&form->Canvas()), nullptr);
+    form->Show();
+
+    // A size set on the form reaches the window, and the window's answer reaches the canvas.
+    form->SetClientSize(64, 32);
+    for (int i = 0; i < 50 && form->Canvas().Width() != 64; ++i) app.HandleMessage(0.02);
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(form->Canvas().Width(), 64);
+    EXPECT_EQ(form->Canvas().Height(), 32);
+
+    glfwMakeContextCurrent(window);
+    // A rendered texture: first GL row (the picture's bottom) red, second row blue.
+    const std::uint32_t rows[] = {TAlphaColors::Red, TAlphaColors::Red, TAlphaColors::Blue, TAlphaColors::Blue};
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    TTexture texture;
+    texture.SetSize(2, 2);
+    texture.SetHandle(name);
+    // A bitmap, top row first: the top is lime.
+    TBitmap bitmap(1, 2);
+    bitmap.SetPixel(0, 0, TAlphaColors::Lime);
+    bitmap.SetPixel(0, 1, TAlphaColors::Yellow);
+
+    TCanvas& canvas = form->Canvas();
+    const int presents = canvas.PresentCount();
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.Clear(TAlphaColors::Black);
+    canvas.DrawTexture(texture, {0, 0, 2, 2}, {0, 0, 32, 32}, 1.0f);
+    canvas.DrawBitmap(bitmap, {0, 0, 1, 2}, {32, 0, 64, 32}, 1.0f);
+    EXPECT_EQ(WindowPixel(16, 28, GL_BACK), TAlphaColors::Blue) << "top of the texture at the top";
+    EXPECT_EQ(WindowPixel(16, 3, GL_BACK), TAlphaColors::Red);
+    EXPECT_EQ(WindowPixel(48, 28, GL_BACK), TAlphaColors::Lime) << "top of the bitmap at the top";
+    EXPECT_EQ(WindowPixel(48, 3, GL_BACK), TAlphaColors::Yellow);
+    canvas.EndScene();
+    EXPECT_EQ(canvas.PresentCount(), presents + 1);
+    EXPECT_EQ(ShownPixel(window, 16, 3), TAlphaColors::Blue) << "presented to the window";
+    EXPECT_EQ(ShownPixel(window, 48, 28), TAlphaColors::Yellow);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    texture.SetHandle(0);
+    glDeleteTextures(1, &name);
+
+    // Closing the main form ends the loop.
+    form->Close();
+    app.Run();
+    EXPECT_TRUE(form->Closed());
+}
+
+} // namespace
