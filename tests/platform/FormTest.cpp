@@ -29,6 +29,13 @@ protected:
 
 class FormTest : public UiTest {
 protected:
+    // A control of class C owned by the form, at ABounds in AParent.
+    template <class C> C* Place(TControl* AParent, float AX, float AY, float AWidth, float AHeight) {
+        auto* control = new C(Form.get());
+        control->SetBounds(AX, AY, AWidth, AHeight);
+        control->SetParent(AParent);
+        return control;
+    }
     std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr, true);
 };
 
@@ -51,9 +58,7 @@ TEST_F(FormTest, ClientAlignedControlsFollowTheirParentsSizeDownTheTree) {
     auto* inner = new TProbe(Form.get());
     inner->SetAlign(TAlignLayout::Client);
     inner->SetParent(outer);
-    auto* fixed = new TProbe(Form.get());
-    fixed->SetBounds(5, 5, 10, 10);
-    fixed->SetParent(outer);
+    auto* fixed = Place<TProbe>(outer, 5, 5, 10, 10);
     EXPECT_EQ(inner->BoundsRect(), TRectF(0, 0, 640, 480));
     const int innerResizes = inner->Resizes;
     const int fixedResizes = fixed->Resizes;
@@ -69,12 +74,8 @@ TEST_F(FormTest, ClientAlignedControlsFollowTheirParentsSizeDownTheTree) {
 }
 
 TEST_F(FormTest, RepaintMarksTheControlsAreaAndOnePaintPassPresentsEverythingOnce) {
-    auto* panel = new TProbe(Form.get());
-    panel->SetBounds(10, 20, 30, 40);
-    panel->SetParent(Form.get());
-    auto* child = new TProbe(Form.get());
-    child->SetBounds(5, 5, 10, 10);
-    child->SetParent(panel);
+    auto* panel = Place<TProbe>(Form.get(), 10, 20, 30, 40);
+    auto* child = Place<TProbe>(panel, 5, 5, 10, 10);
     ASSERT_TRUE(Form->PaintRects());
     EXPECT_FALSE(Form->NeedsPaint());
     EXPECT_FALSE(Form->PaintRects()) << "nothing dirty, nothing painted";
@@ -91,13 +92,9 @@ TEST_F(FormTest, RepaintMarksTheControlsAreaAndOnePaintPassPresentsEverythingOnc
 }
 
 TEST_F(FormTest, DragsStayWithTheCapturingControlWithButtonsAndModifiersInTheShiftState) {
-    auto* viewport = new TControl(Form.get());
-    viewport->SetBounds(100, 50, 200, 100);
+    auto* viewport = Place<TControl>(Form.get(), 100, 50, 200, 100);
     viewport->SetAutoCapture(true);
-    viewport->SetParent(Form.get());
-    auto* other = new TControl(Form.get());
-    other->SetBounds(0, 0, 50, 50);
-    other->SetParent(Form.get());
+    auto* other = Place<TControl>(Form.get(), 0, 0, 50, 50);
     std::vector<TMouseRecord> seen;
     std::vector<TMouseRecord> otherSeen;
     RecordMouse(*viewport, seen);
@@ -125,12 +122,8 @@ TEST_F(FormTest, DragsStayWithTheCapturingControlWithButtonsAndModifiersInTheShi
 }
 
 TEST_F(FormTest, WithoutAutoCaptureMovesGoToTheControlUnderTheCursor) {
-    auto* left = new TControl(Form.get());
-    left->SetBounds(0, 0, 100, 100);
-    left->SetParent(Form.get());
-    auto* right = new TControl(Form.get());
-    right->SetBounds(100, 0, 100, 100);
-    right->SetParent(Form.get());
+    auto* left = Place<TControl>(Form.get(), 0, 0, 100, 100);
+    auto* right = Place<TControl>(Form.get(), 100, 0, 100, 100);
     std::vector<TMouseRecord> leftSeen;
     std::vector<TMouseRecord> rightSeen;
     RecordMouse(*left, leftSeen);
@@ -144,12 +137,8 @@ TEST_F(FormTest, WithoutAutoCaptureMovesGoToTheControlUnderTheCursor) {
 }
 
 TEST_F(FormTest, TheTopmostHitTestingControlGetsTheClickAndHiddenOnesDoNot) {
-    auto* below = new TControl(Form.get());
-    below->SetBounds(0, 0, 100, 100);
-    below->SetParent(Form.get());
-    auto* above = new TControl(Form.get());
-    above->SetBounds(0, 0, 100, 100);
-    above->SetParent(Form.get());
+    auto* below = Place<TControl>(Form.get(), 0, 0, 100, 100);
+    auto* above = Place<TControl>(Form.get(), 0, 0, 100, 100);
     EXPECT_EQ(Form->ControlAtPoint({10, 10}), above);
     above->SetHitTest(false);
     EXPECT_EQ(Form->ControlAtPoint({10, 10}), below);
@@ -159,12 +148,8 @@ TEST_F(FormTest, TheTopmostHitTestingControlGetsTheClickAndHiddenOnesDoNot) {
 }
 
 TEST_F(FormTest, WheelStepsGoToTheControlUnderTheCursorAndUpToItsParentsUntilHandled) {
-    auto* panel = new TControl(Form.get());
-    panel->SetBounds(0, 0, 100, 100);
-    panel->SetParent(Form.get());
-    auto* inner = new TControl(Form.get());
-    inner->SetBounds(0, 0, 50, 50);
-    inner->SetParent(panel);
+    auto* panel = Place<TControl>(Form.get(), 0, 0, 100, 100);
+    auto* inner = Place<TControl>(panel, 0, 0, 50, 50);
     int innerDelta = 0;
     std::vector<TMouseRecord> panelSeen;
     RecordMouse(*panel, panelSeen);
@@ -178,10 +163,8 @@ TEST_F(FormTest, WheelStepsGoToTheControlUnderTheCursorAndUpToItsParentsUntilHan
 }
 
 TEST_F(FormTest, DeletingTheCapturingControlMidDragSendsTheRestToTheForm) {
-    auto* viewport = new TControl(Form.get());
-    viewport->SetBounds(0, 0, 100, 100);
+    auto* viewport = Place<TControl>(Form.get(), 0, 0, 100, 100);
     viewport->SetAutoCapture(true);
-    viewport->SetParent(Form.get());
     Form->HandleMouseDown(TMouseButton::mbLeft, {}, 10, 10);
     delete viewport;
     EXPECT_EQ(Form->Captured(), nullptr);
@@ -193,9 +176,7 @@ TEST_F(FormTest, DeletingTheCapturingControlMidDragSendsTheRestToTheForm) {
 }
 
 TEST_F(FormTest, KeysReachTheControlUnderTheCursor) {
-    auto* panel = new TControl(Form.get());
-    panel->SetBounds(0, 0, 100, 100);
-    panel->SetParent(Form.get());
+    auto* panel = Place<TControl>(Form.get(), 0, 0, 100, 100);
     std::vector<int> keys;
     panel->OnKeyDown = [&](TObject*, int& key, char32_t&, TShiftState) { keys.push_back(key); };
     panel->OnKeyUp = [&](TObject*, int& key, char32_t&, TShiftState) { keys.push_back(-key); };

@@ -18,6 +18,17 @@ using namespace velodra::test;
 
 namespace {
 
+// An exception handler that keeps the messages of what it is given.
+TApplication::TExceptionEvent CollectMessages(std::vector<std::string>& AMessages) {
+    return [&AMessages](std::exception_ptr AError) {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const std::exception& e) {
+            AMessages.emplace_back(e.what());
+        }
+    };
+}
+
 using TimerTest = UiTest;
 
 TEST_F(TimerTest, FiresOncePerPassWhenItsIntervalHasPassedAndCountsTheNextFromThen) {
@@ -77,13 +88,7 @@ TEST_F(TimerTest, OnlyEnabledTimersWithIntervalAndHandlerRunAndEnablingStartsAFr
 TEST_F(TimerTest, HandlersMayDeleteTimersAndThrowWithoutStoppingTheOthers) {
     TApplication app;
     std::vector<std::string> reported;
-    app.OnException = [&](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reported.emplace_back(e.what());
-        }
-    };
+    app.OnException = CollectMessages(reported);
     auto* thrower = new TTimer(&app);
     auto* killer = new TTimer(&app);
     auto* victim = new TTimer(&app);
@@ -182,13 +187,7 @@ TEST_F(ApplicationLoopTest, RunsProceduresPostedFromOtherThreadsAndReportsTheirE
     TApplication app;
     app.Initialize();
     std::vector<std::string> reported;
-    app.OnException = [&](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reported.emplace_back(e.what());
-        }
-    };
+    app.OnException = CollectMessages(reported);
     std::atomic<bool> ran{false};
     std::thread worker([&] {
         TMainThread::Queue([] { throw Exception("queued work failed"); });

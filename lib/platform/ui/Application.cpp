@@ -61,7 +61,8 @@ void TApplication::Notification(TComponent* AComponent, TOperation AOperation) {
 }
 
 void TApplication::Run() {
-    if (FMainForm) FMainForm->Show();
+    // A main form closed before the loop started ends it at once.
+    if (FMainForm && !FMainForm->Closed()) FMainForm->Show();
     while (!FTerminated && FMainForm && !FMainForm->Closed()) HandleMessage(IdleWaitSeconds);
 }
 

@@ -56,6 +56,14 @@ void TWindowSystem::HandleEvents(double ASeconds) {
         TMainThread::CheckSynchronize(std::chrono::milliseconds(static_cast<long long>(ASeconds * 1000.0)));
         return;
     }
+    // GLFW must not be re-entered from its own callbacks (an input handler that pumps messages):
+    // the inner pass leaves the window events to the outer one.
+    static bool handling = false;
+    if (handling) return;
+    handling = true;
+    struct TDone {
+        ~TDone() { handling = false; }
+    } done;
     if (ASeconds > 0.0) glfwWaitEventsTimeout(ASeconds);
     else glfwPollEvents();
 }

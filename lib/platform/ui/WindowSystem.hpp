@@ -11,7 +11,7 @@ public:
     // True when windows can be made: not headless, a display is there and GLFW started.
     static bool Available();
     // Handles pending window events; waits up to ASeconds for one when ASeconds > 0. Posts to the
-    // main-thread queue end the wait early.
+    // main-thread queue end the wait early. Called from inside a window event it does nothing.
     static void HandleEvents(double ASeconds);
 };
 
