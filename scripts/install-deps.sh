@@ -9,7 +9,7 @@ zlib1g-dev liblz4-dev rapidjson-dev libbson-dev
 libglfw3-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
 libstb-dev libtiff-dev libpng-dev libturbojpeg0-dev
 libgtest-dev libgmock-dev libbenchmark-dev glslang-tools libmeshoptimizer-dev
-xvfb xauth
+xvfb xauth libx11-dev
 "
 
 missing=""
