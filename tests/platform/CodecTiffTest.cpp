@@ -94,6 +94,28 @@ void WriteTiff(const std::string& APath, std::uint32_t AWidth, std::uint32_t AHe
     TIFFClose(tiff);
 }
 
+// A copy of a little-endian TIFF whose tag ATag (SHORT or LONG) in the first directory holds AValue.
+std::vector<std::uint8_t> WithTag(std::vector<std::uint8_t> ABytes, std::uint16_t ATag, std::uint32_t AValue) {
+    std::uint32_t directory = 0;
+    std::memcpy(&directory, &ABytes[4], 4);
+    std::uint16_t entries = 0;
+    std::memcpy(&entries, &ABytes[directory], 2);
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        std::uint8_t* entry = &ABytes[directory + 2 + i * 12u];
+        std::uint16_t tag = 0, type = 0;
+        std::memcpy(&tag, entry, 2);
+        std::memcpy(&type, entry + 2, 2);
+        if (tag != ATag) continue;
+        if (type == TIFF_SHORT) {
+            const auto value = static_cast<std::uint16_t>(AValue);
+            std::memcpy(entry + 8, &value, 2);
+        } else {
+            std::memcpy(entry + 8, &AValue, 4);
+        }
+    }
+    return ABytes;
+}
+
 // Distinct 8-bit samples per pixel and channel.
 std::uint32_t Sample8(std::uint32_t AX, std::uint32_t AY, int AChannel) {
     return (AX * 40 + AY * 70 + static_cast<std::uint32_t>(AChannel) * 90 + 5) % 256;
@@ -169,28 +191,7 @@ TEST(CodecTiff, HostileFilesRaiseWithTheFileName) {
     WriteTiff(good, 8, 8, {}, Sample8);
     const std::vector<std::uint8_t> bytes = ReadBytes(good);
 
-    // Patches the value of tag ATag (SHORT or LONG) in the first directory of a little-endian TIFF.
-    auto withTag = [&bytes](std::uint16_t ATag, std::uint32_t AValue) {
-        std::vector<std::uint8_t> copy = bytes;
-        std::uint32_t directory = 0;
-        std::memcpy(&directory, &copy[4], 4);
-        std::uint16_t entries = 0;
-        std::memcpy(&entries, &copy[directory], 2);
-        for (std::uint16_t i = 0; i < entries; ++i) {
-            std::uint8_t* entry = &copy[directory + 2 + i * 12u];
-            std::uint16_t tag = 0, type = 0;
-            std::memcpy(&tag, entry, 2);
-            std::memcpy(&type, entry + 2, 2);
-            if (tag != ATag) continue;
-            if (type == TIFF_SHORT) {
-                const auto value = static_cast<std::uint16_t>(AValue);
-                std::memcpy(entry + 8, &value, 2);
-            } else {
-                std::memcpy(entry + 8, &AValue, 4);
-            }
-        }
-        return copy;
-    };
+    auto withTag = [&bytes](std::uint16_t ATag, std::uint32_t AValue) { return WithTag(bytes, ATag, AValue); };
     struct TCase {
         const char* Name;
         std::vector<std::uint8_t> Bytes;
@@ -231,19 +232,8 @@ TEST(CodecTiff, AnImageBeyondTheMemoryBudgetIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(decoded.GetPixel(0, 0), TAlphaColors::Black);
 
     std::vector<std::uint8_t> huge = ReadBytes(small);
-    std::uint32_t directory = 0;
-    std::memcpy(&directory, &huge[4], 4);
-    std::uint16_t entries = 0;
-    std::memcpy(&entries, &huge[directory], 2);
-    for (std::uint16_t i = 0; i < entries; ++i) {
-        std::uint8_t* entry = &huge[directory + 2 + i * 12u];
-        std::uint16_t tag = 0;
-        std::memcpy(&tag, entry, 2);
-        if (tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH || tag == TIFFTAG_ROWSPERSTRIP) {
-            const std::uint32_t side = 16384;
-            std::memcpy(entry + 8, &side, 4);
-        }
-    }
+    for (const std::uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
+        huge = WithTag(std::move(huge), tag, 16384);
     const std::string path = folder.File("huge.tif");
     WriteBytes(path, huge);
     TBitmap bitmap;
