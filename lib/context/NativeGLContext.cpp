@@ -18,20 +18,6 @@ std::string EglError(const char* AStep) { return Format("%s failed (EGL error 0x
 
 } // namespace
 
-void TNativeGLContext::ApplyWindowHints() {
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_COMPAT_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
-    glfwWindowHint(GLFW_RED_BITS, 8);
-    glfwWindowHint(GLFW_GREEN_BITS, 8);
-    glfwWindowHint(GLFW_BLUE_BITS, 8);
-    glfwWindowHint(GLFW_DEPTH_BITS, 16);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
-}
-
 std::unique_ptr<TNativeGLContext> TNativeGLContext::Create(TWindowHandle AWindow) {
     std::unique_ptr<TNativeGLContext> c(new TNativeGLContext());
     if (AWindow) {

@@ -22,9 +22,6 @@ public:
     void MakeCurrent();
     bool OnWindow() const { return FWindow != nullptr; }
 
-    // The GLFW window hints for a window whose context is to be the shared context.
-    static void ApplyWindowHints();
-
 private:
     TNativeGLContext() = default;
 

@@ -1,6 +1,7 @@
 // The shared context on a GLFW window (run under Xvfb by the test list; skipped without a display).
 // It must run in a process of its own: the shared context is made once per process.
 #include "GLTestSupport.hpp"
+#include "platform/ui/NativeWindow.hpp"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -13,7 +14,7 @@ TEST(GLWindowed, TheSharedContextLivesOnTheWindowAndRenders) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; the windowed test runs under xvfb-run";
     ASSERT_FALSE(TCustomContextWindows::SharedContext()) << "run this test in a process of its own";
     ASSERT_EQ(glfwInit(), GLFW_TRUE);
-    TNativeGLContext::ApplyWindowHints();
+    ApplySharedContextWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window = glfwCreateWindow(64, 64, "velodra", nullptr, nullptr);
     ASSERT_NE(window, nullptr);

@@ -45,11 +45,15 @@ public:
     IRenderPassRenderer* Attached = nullptr;
 };
 
-class TTestViewport : public TComponent, public IRenderPassViewport {
+// The viewport side of the passes for tests: a component the controllers find as their viewport,
+// with the renderers it shows, the passes registered with it and a fixed camera.
+class TFixtureViewport : public TComponent, public IRenderPassViewport {
 public:
-    TTestViewport(int AWidth, int AHeight) : TComponent(nullptr), Main(AWidth, AHeight), Width(AWidth), Height(AHeight) {}
+    // AUpdatePasses: registering a pass updates the registered passes, as a viewport does.
+    TFixtureViewport(int AWidth, int AHeight, bool AUpdatePasses)
+        : TComponent(nullptr), Width(AWidth), Height(AHeight), FUpdatePasses(AUpdatePasses) {}
     // Controllers it owns call back while they go: they must go while the viewport is whole.
-    ~TTestViewport() override {
+    ~TFixtureViewport() override {
         Destroying();
         DestroyComponents();
     }
@@ -59,7 +63,7 @@ public:
     float GetViewportScale() const override { return 1.0f; }
     TAlphaColor GetColor() const override { return TAlphaColors::Black; }
     TVelodraContext* GetContext() const override { return Current ? Current->GetContext() : nullptr; }
-    IRenderPassRenderer* GetMainRenderer() const override { return const_cast<TTextureRenderer*>(&Main); }
+    IRenderPassRenderer* GetMainRenderer() const override { return MainRenderer; }
     IRenderPassRenderer* GetCurrentRenderer() const override { return Current; }
     void SetCurrentRenderer(IRenderPassRenderer* ARenderer) override { Current = ARenderer; }
     void ApplyLightSettings(TVelodraContext&) override {}
@@ -71,15 +75,29 @@ public:
     }
     void RemoveRenderPass(TVelodraRenderPassController* AController) override { std::erase(Registered, AController); }
     void UpdateRenderPasses() override {
+        if (!FUpdatePasses) return;
         for (auto* c : Registered) c->UpdateRenderPass();
     }
     bool IsViewportDestroying() const override { return IsDestroying(); }
 
-    TTextureRenderer Main;
-    IRenderPassRenderer* Current = &Main;
     int Width;
     int Height;
+    IRenderPassRenderer* MainRenderer = nullptr;
+    IRenderPassRenderer* Current = nullptr;
     std::vector<TVelodraRenderPassController*> Registered;
+
+private:
+    bool FUpdatePasses;
+};
+
+// A viewport whose main and current renderer is a plain texture renderer.
+class TTestViewport : public TFixtureViewport {
+public:
+    TTestViewport(int AWidth, int AHeight) : TFixtureViewport(AWidth, AHeight, true), Main(AWidth, AHeight) {
+        MainRenderer = Current = &Main;
+    }
+
+    TTextureRenderer Main;
 };
 
 // Runs one pass of AController on the context of the viewport's current renderer.

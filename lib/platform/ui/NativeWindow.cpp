@@ -64,19 +64,24 @@ void InstallCallbacks(GLFWwindow* AWindow) {
 
 } // namespace
 
-TNativeWindow::TNativeWindow(INativeWindowListener& AListener, int AClientWidth, int AClientHeight,
-                             const std::string& ACaption) {
-    glfwDefaultWindowHints();
+void ApplySharedContextWindowHints() {
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_COMPAT_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
     glfwWindowHint(GLFW_RED_BITS, 8);
     glfwWindowHint(GLFW_GREEN_BITS, 8);
     glfwWindowHint(GLFW_BLUE_BITS, 8);
     glfwWindowHint(GLFW_DEPTH_BITS, 16);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+}
+
+TNativeWindow::TNativeWindow(INativeWindowListener& AListener, int AClientWidth, int AClientHeight,
+                             const std::string& ACaption) {
+    glfwDefaultWindowHints();
+    ApplySharedContextWindowHints();
     // Shown by the form's Show, once it is built.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window = glfwCreateWindow(AClientWidth, AClientHeight, ACaption.c_str(), nullptr, nullptr);

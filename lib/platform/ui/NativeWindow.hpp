@@ -10,6 +10,10 @@
 
 namespace velodra {
 
+// The GLFW window hints for a window whose context is to be the engine's shared context (after
+// glfwDefaultWindowHints); the one place that states that format.
+void ApplySharedContextWindowHints();
+
 class INativeWindowListener {
 public:
     virtual ~INativeWindowListener() = default;
