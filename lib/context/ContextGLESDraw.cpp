@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace velodra {
@@ -369,10 +370,10 @@ void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const
         const TBatchSource source = ChooseSource(cache, AKind);
         const TBoundVertices vertices(source, cache, ADeclaration, AVertexSize, AVertexCount,
                                       static_cast<const std::uint8_t*>(AVertices));
-        std::unique_ptr<TBoundInstances> instances;
+        std::optional<TBoundInstances> instances;
         if (command.InstanceCount > 0) {
             CreateInstanceBuffer();
-            instances = std::make_unique<TBoundInstances>(*FInstanceBuffer, command);
+            instances.emplace(*FInstanceBuffer, command);
         }
         gl::SetEnabledAttributes(vertices.Attributes() | (instances ? InstanceAttributes : 0u));
         gl::BindRequestedDefaultProgram();

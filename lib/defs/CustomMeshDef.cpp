@@ -302,9 +302,9 @@ std::shared_ptr<const TGeometrySnapshot> SnapshotOf(const TVertexBuffer* AVertic
     return std::make_shared<const TGeometrySnapshot>(TGeometrySnapshot{*AVertices, *AIndices});
 }
 
-void PushGeometry(TMeshBufferObject& ABuffer, const TGeometrySnapshot& AGeometry) {
-    ABuffer.PushData(TMeshBufferComponent::All, AGeometry.Vertices);
-    ABuffer.PushIndices(AGeometry.Indices);
+void PushGeometry(TMeshBufferObject& ABuffer, const TVertexBuffer& AVertices, const TIndexBuffer& AIndices) {
+    ABuffer.PushData(TMeshBufferComponent::All, AVertices);
+    ABuffer.PushIndices(AIndices);
 }
 
 } // namespace
@@ -340,7 +340,7 @@ void TCustomMeshDef::RequestStaticBuffer(std::uint8_t AKind) {
         if (!life) return;
         auto buffer = std::make_unique<TMeshBufferObject>();
         buffer->SetKind(static_cast<TVelodraPrimitivesKind>(AKind));
-        PushGeometry(*buffer, *geometry);
+        PushGeometry(*buffer, geometry->Vertices, geometry->Indices);
         buffer->SetStaticBuffer(buffer.get());
         std::lock_guard lock(life->Mutex);
         TCustomMeshDef* mesh = life->Mesh;
@@ -373,19 +373,24 @@ void TCustomMeshDef::UpdateMeshBuffer() {
 
 void TCustomMeshDef::RefreshMeshBuffer(bool ASync) {
     if (!FIsStatic || !BufferObject()) return;
-    std::shared_ptr<const TGeometrySnapshot> geometry = SnapshotOf(GetVertexSource(), GetIndexSource());
-    if (!geometry) return;
+    const TVertexBuffer* vertices = GetVertexSource();
+    const TIndexBuffer* indices = GetIndexSource();
     if (!ASync) {
+        // On the calling thread the arrays are uploaded as they are; only a queued upload needs a copy.
+        if (!vertices || !indices || vertices->Length() == 0 || indices->Length() == 0) return;
         std::lock_guard lock(FLifeToken->Mutex);
-        if (FBufferObject) PushGeometry(*FBufferObject, *geometry);
+        if (FBufferObject) PushGeometry(*FBufferObject, *vertices, *indices);
         return;
     }
+    std::shared_ptr<const TGeometrySnapshot> geometry = SnapshotOf(vertices, indices);
+    if (!geometry) return;
     std::weak_ptr<TLifeToken> token = FLifeToken;
     TMainThread::Queue([token, geometry]() {
         const auto life = token.lock();
         if (!life) return;
         std::lock_guard lock(life->Mutex);
-        if (life->Mesh && life->Mesh->FBufferObject) PushGeometry(*life->Mesh->FBufferObject, *geometry);
+        if (life->Mesh && life->Mesh->FBufferObject)
+            PushGeometry(*life->Mesh->FBufferObject, geometry->Vertices, geometry->Indices);
     });
 }
 

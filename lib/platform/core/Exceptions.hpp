@@ -9,7 +9,8 @@ namespace velodra {
 // General failure with a message.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message), FMessage(message) {}
+    // The message lives in FMessage (what() reads it), so that it can be prefixed.
+    explicit Exception(const std::string& message) : std::runtime_error(""), FMessage(message) {}
     const char* what() const noexcept override { return FMessage.c_str(); }
     std::string Message() const { return FMessage; }
     // Puts where the failure passed in front of its message; the exception keeps its class, so a
