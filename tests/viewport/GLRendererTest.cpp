@@ -10,6 +10,8 @@
 #include "context/Texture.hpp"
 #include "platform/core/Format.hpp"
 
+#include <array>
+
 
 namespace velodra::test {
 
@@ -32,6 +34,17 @@ const char* const FiveTargetsPixelShader = "#version 430\n"
                                            "  o_Normal = vec4(0.5);\n"
                                            "  o_Emissive = vec4(0.125);\n"
                                            "}\n";
+
+// The texel at (AX, AY) of a 2D texture as floats (a one-channel texture reads as (r, 0, 0, 1)).
+std::array<float, 4> ReadTexel(const TTexture* ATexture, int AX, int AY) {
+    const int w = ATexture->Width(), h = ATexture->Height();
+    std::vector<float> texels(static_cast<std::size_t>(w) * h * 4);
+    glBindTexture(GL_TEXTURE_2D, ATexture->Handle());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const float* t = &texels[(static_cast<std::size_t>(AY) * w + AX) * 4];
+    return {t[0], t[1], t[2], t[3]};
+}
 
 class GLRenderer : public GLTest {
 protected:
@@ -116,6 +129,115 @@ TEST_F(GLRenderer, TheForwardRendererMakesItsGBufferAndInternalPassesWithIdsOfTh
     EXPECT_EQ(renderer.GetFXAACtrl()->GetInputPass(), renderer.GetDeferredCompositeCtrl());
     EXPECT_EQ(renderer.GetVoxelizeCtrl()->GetId(), "Viewport@1_Voxelize_" + identity);
     EXPECT_FALSE(renderer.GetVoxelizeCtrl()->GetEnabled());
+}
+
+// The left half is drawn by an opaque green quad; the right half keeps the clears.
+TEST_F(GLRenderer, TheOpaqueStageDrawsIntoFiveTargetsAndClearsThemFirst) {
+    auto& renderer = Make<TForwardRenderer>();
+    renderer.SetColor(TAlphaColorF(0.0f, 0.0f, 1.0f, 1.0f));
+    renderer.BeginMainRenderPass(TMatrix3D::Identity(), 45.0f);
+    ASSERT_TRUE(renderer.BeginOpaqueRendering());
+    DrawQuad(-1, 0, 0.0f, 0xFF00FF00);
+    renderer.EndOpaqueRendering();
+    renderer.EndMainRenderPass();
+    const struct {
+        const char* Name;
+        TTexture* Texture;
+        std::array<float, 4> Drawn, Cleared;
+    } targets[] = {
+        // The colour clear covers the stage's targets; the alpha target keeps its red channel.
+        {"albedo", renderer.GetAlbedoTexture(), {0, 1, 0, 1}, {0, 0, 1, 1}},
+        {"alpha", renderer.GetAlphaTexture(), {1, 0, 0, 1}, {0, 0, 0, 1}},
+        {"position", renderer.GetPositionTexture(), {0.25f, 0.25f, 0.25f, 0.25f}, {0, 0, 0, 0}},
+        {"normals", renderer.GetNormalsTexture(), {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 1}},
+        {"emissive", renderer.GetEmissiveTexture(), {0.125f, 0.125f, 0.125f, 1}, {0, 0, 0, 1}},
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.Name);
+        const int w = target.Texture->Width();
+        const std::array<float, 4> drawn = ReadTexel(target.Texture, 0, 0);
+        const std::array<float, 4> cleared = ReadTexel(target.Texture, w - 1, 0);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(drawn[c], target.Drawn[c], 0.01f) << "channel " << c;
+            EXPECT_NEAR(cleared[c], target.Cleared[c], 0.01f) << "channel " << c;
+        }
+    }
+}
+
+// Two half-transparent quads behind an opaque left half: the depth test against the opaque stage's
+// depth keeps them out on the left; on the right each draw buffer blends its own way.
+TEST_F(GLRenderer, TheTranslucentStageBlendsEachDrawBufferItsOwnWayBehindTheOpaqueDepth) {
+    auto& renderer = Make<TForwardRenderer>();
+    renderer.BeginMainRenderPass(TMatrix3D::Identity(), 45.0f);
+    ASSERT_TRUE(renderer.BeginOpaqueRendering());
+    DrawQuad(-1, 0, 0.0f, 0xFF00FF00);
+    renderer.EndOpaqueRendering();
+    ASSERT_TRUE(renderer.BeginTranslucentRendering());
+    EXPECT_TRUE(renderer.GetContext()->IsTranslucentRendering());
+    DrawQuad(-1, 1, 0.6f, 0x80FF0000);
+    DrawQuad(-1, 1, 0.5f, 0x80FF0000);
+    renderer.EndTranslucentRendering();
+    EXPECT_FALSE(renderer.GetContext()->IsTranslucentRendering());
+    renderer.EndMainRenderPass();
+    const float a = 128.0f / 255.0f;
+    const struct {
+        const char* Name;
+        TTexture* Texture;
+        std::array<float, 4> Behind, Open;
+    } targets[] = {
+        // One/One: the premultiplied colours add up; the stage cleared it to 0 first.
+        {"translucent albedo", renderer.GetTranslucentAlbedoTexture(), {0, 0, 0, 0}, {2 * a, 0, 0, 2 * a}},
+        // One/OneMinusSrcColor: coverage a, then a + a(1 - a); the opaque stage's 1 was cleared.
+        {"alpha", renderer.GetAlphaTexture(), {0, 0, 0, 1}, {a + a * (1 - a), 0, 0, 1}},
+        // One/One on what the opaque stage left (not cleared by the translucent stage).
+        {"position", renderer.GetPositionTexture(), {0.25f, 0.25f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"normals", renderer.GetNormalsTexture(), {0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1}},
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.Name);
+        const int w = target.Texture->Width();
+        const std::array<float, 4> behind = ReadTexel(target.Texture, 0, 0);
+        const std::array<float, 4> open = ReadTexel(target.Texture, w - 1, 0);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(behind[c], target.Behind[c], 0.01f) << "channel " << c;
+            EXPECT_NEAR(open[c], target.Open[c], 0.01f) << "channel " << c;
+        }
+    }
+}
+
+// A whole frame: opaque green on the left quarter, a half-transparent red quad over the right half,
+// the blue background between; the composite merges them and FXAA (when on) keeps flat areas.
+TEST_F(GLRenderer, AWholeFrameMergesTheStagesOverTheBackground) {
+    constexpr int Wide = 16;
+    Viewport = std::make_unique<TRendererViewport>(Wide, Size);
+    for (int steps : {0, 1}) {
+        SCOPED_TRACE(Format("FXAA %d", steps));
+        auto& renderer = Make<TForwardRenderer>();
+        renderer.SetFXAA(steps);
+        renderer.SetColor(TAlphaColorF(0.0f, 0.0f, 1.0f, 1.0f));
+        TRenderContext rendering;
+        renderer.BeginMainRenderPass(TMatrix3D::Identity(), 45.0f);
+        ASSERT_TRUE(renderer.BeginOpaqueRendering());
+        DrawQuad(-1, -0.5f, 0.0f, 0xFF00FF00);
+        renderer.EndOpaqueRendering();
+        ASSERT_TRUE(renderer.BeginTranslucentRendering());
+        DrawQuad(0, 1, 0.0f, 0x80FF0000);
+        renderer.EndTranslucentRendering();
+        renderer.Composite(&rendering);
+        renderer.EndMainRenderPass();
+        IRenderPassRenderer* shown = renderer.GetAttachedRenderer();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown != &renderer, steps > 0) << "FXAA shows its own renderer's image";
+        TBitmap frame(Wide, Size);
+        ASSERT_TRUE(shown->GetContext()->CopyToBitmap(frame, TRect{0, 0, Wide, Size}));
+        EXPECT_EQ(frame.GetPixel(1, 4), 0xFF00FF00u) << "opaque";
+        EXPECT_EQ(frame.GetPixel(6, 4), 0xFF0000FFu) << "background";
+        const TAlphaColor merged = frame.GetPixel(13, 4);
+        EXPECT_NEAR((merged >> 16) & 0xFF, 128, 2) << "translucent red";
+        EXPECT_EQ((merged >> 8) & 0xFF, 0u);
+        EXPECT_NEAR(merged & 0xFF, 127, 2) << "background let through";
+        Renderer.reset();
+    }
 }
 
 TEST_F(GLRenderer, WithoutFXAATheCompositeTextureIsTheFinalImage) {
