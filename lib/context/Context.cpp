@@ -468,13 +468,8 @@ void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVerti
 
 void TVelodraContext::DoApplyMaterial(TMaterial* AMaterial) {
     if (!AMaterial) return;
+    // The material fills the standard matrices it names.
     AMaterial->Apply(*this);
-    if (const std::string n = AMaterial->NamedMatrixVariable("ModelViewProjection"); !n.empty())
-        TContext3D::SetShaderVariable(n, CurrentModelViewProjectionMatrix());
-    if (const std::string n = AMaterial->NamedMatrixVariable("ModelView"); !n.empty())
-        TContext3D::SetShaderVariable(n, CurrentModelView());
-    if (const std::string n = AMaterial->NamedMatrixVariable("ModelViewInverseTranspose"); !n.empty())
-        TContext3D::SetShaderVariable(n, CurrentModelView().Inverse().Transpose());
 }
 
 void TVelodraContext::DoResetMaterial(TMaterial* AMaterial) {

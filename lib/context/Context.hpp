@@ -305,6 +305,9 @@ public:
     const TBoundingBox& GetSceneBoundary() const { return FBoundary; }
     void SetSceneBoundary(const TBoundingBox& ABox) { FBoundary = ABox; }
     TVelodraFogSettings Fog;
+    // The camera of the frame as the viewport began it (passes may draw from other view points).
+    const TMatrix3D& OriginalCameraMatrix() const { return FOriginalCameraMatrix; }
+    void SetOriginalCameraMatrix(const TMatrix3D& AMatrix) { FOriginalCameraMatrix = AMatrix; }
 
     // Saves ABitmap as APrefix + time stamp + ".bmp"; returns the file name.
     static std::string SaveBitmapForDebug(const TBitmap& ABitmap, const std::string& APrefix);

@@ -19,21 +19,6 @@ namespace {
 
 constexpr int Size = 8;
 
-// Writes the five targets of the stages: colour, coverage, position, normal, emissive.
-const char* const FiveTargetsPixelShader = "#version 430\n"
-                                           "in vec4 v_Color;\n"
-                                           "layout(location = 0) out vec4 o_Albedo;\n"
-                                           "layout(location = 1) out vec4 o_Alpha;\n"
-                                           "layout(location = 2) out vec4 o_Position;\n"
-                                           "layout(location = 3) out vec4 o_Normal;\n"
-                                           "layout(location = 4) out vec4 o_Emissive;\n"
-                                           "void main() {\n"
-                                           "  o_Albedo = vec4(v_Color.rgb * v_Color.a, v_Color.a);\n"
-                                           "  o_Alpha = vec4(v_Color.a);\n"
-                                           "  o_Position = vec4(0.25);\n"
-                                           "  o_Normal = vec4(0.5);\n"
-                                           "  o_Emissive = vec4(0.125);\n"
-                                           "}\n";
 
 // The texel at (AX, AY) of a 2D texture as floats (a one-channel texture reads as (r, 0, 0, 1)).
 std::array<float, 4> ReadTexel(const TTexture* ATexture, int AX, int AY) {

@@ -11,6 +11,23 @@
 
 namespace velodra::test {
 
+// Writes the five targets of the stages: colour, coverage, position, normal, emissive.
+inline const char* const FiveTargetsPixelShader = "#version 430\n"
+                                           "in vec4 v_Color;\n"
+                                           "layout(location = 0) out vec4 o_Albedo;\n"
+                                           "layout(location = 1) out vec4 o_Alpha;\n"
+                                           "layout(location = 2) out vec4 o_Position;\n"
+                                           "layout(location = 3) out vec4 o_Normal;\n"
+                                           "layout(location = 4) out vec4 o_Emissive;\n"
+                                           "void main() {\n"
+                                           "  o_Albedo = vec4(v_Color.rgb * v_Color.a, v_Color.a);\n"
+                                           "  o_Alpha = vec4(v_Color.a);\n"
+                                           "  o_Position = vec4(0.25);\n"
+                                           "  o_Normal = vec4(0.5);\n"
+                                           "  o_Emissive = vec4(0.125);\n"
+                                           "}\n";
+
+
 // The renderer under test is the viewport's main and current renderer; registering a pass does
 // not update the others (the renderer registers its internal passes itself).
 class TRendererViewport : public TFixtureViewport {

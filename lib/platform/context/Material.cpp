@@ -8,6 +8,16 @@ namespace velodra {
 VELODRA_IMPLEMENT_CLASS(TMaterial, "Platform.Materials")
 VELODRA_IMPLEMENT_CLASS(TCustomMaterial, "Platform.Materials")
 
+void TMaterial::Apply(TContext3D& AContext) {
+    DoApply(AContext);
+    if (const std::string n = NamedMatrixVariable("ModelViewProjection"); !n.empty())
+        AContext.SetShaderVariable(n, AContext.CurrentModelViewProjectionMatrix());
+    if (const std::string n = NamedMatrixVariable("ModelView"); !n.empty())
+        AContext.SetShaderVariable(n, AContext.CurrentModelView());
+    if (const std::string n = NamedMatrixVariable("ModelViewInverseTranspose"); !n.empty())
+        AContext.SetShaderVariable(n, AContext.CurrentModelView().Inverse().Transpose());
+}
+
 std::string TMaterial::NamedMatrixVariable(std::string_view) const { return {}; }
 
 std::string TCustomMaterial::NamedMatrixVariable(std::string_view AMatrixName) const {

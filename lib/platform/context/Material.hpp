@@ -16,7 +16,8 @@ class TMaterial : public TObject {
 public:
     TMaterial() = default;
 
-    void Apply(TContext3D& AContext) { DoApply(AContext); }
+    // Binds the material, then fills the standard matrices it names with the context's current ones.
+    void Apply(TContext3D& AContext);
     void Reset(TContext3D& AContext) { DoReset(AContext); }
 
     // The shader variable a standard matrix ("ModelViewProjection", "ModelView",

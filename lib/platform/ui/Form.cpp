@@ -160,6 +160,8 @@ void TForm::HandleResize(int AClientWidth, int AClientHeight, int AFrameBufferWi
         ~TDone() { Flag = false; }
     } done{FResizingFromWindow};
     if (FWindow) FCanvas->SetSize(AFrameBufferWidth, AFrameBufferHeight);
+    if (AClientWidth > 0 && AFrameBufferWidth > 0)
+        FScale = static_cast<float>(AFrameBufferWidth) / static_cast<float>(AClientWidth);
     SetClientSize(AClientWidth, AClientHeight);
 }
 

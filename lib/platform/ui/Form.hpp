@@ -41,6 +41,8 @@ public:
     bool IsHeadless() const { return !FWindow; }
     TCanvas& Canvas() const { return *FCanvas; }
     // The colour the form is cleared with before its controls paint; opaque black by default.
+    // Frame-buffer pixels per client unit (above 1 on high-density displays); 1 without a window.
+    float Scale() const { return FScale; }
     TAlphaColor Fill() const { return FFill; }
     void SetFill(TAlphaColor AValue);
 
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<TCanvas> FCanvas;
     std::string FCaption;
     TAlphaColor FFill = TAlphaColors::Black;
+    float FScale = 1.0f;
     TRectF FUpdateRect;
     TControl* FCaptured = nullptr;
     TShiftState FButtons;

@@ -68,4 +68,11 @@ void TWindowSystem::HandleEvents(double ASeconds) {
     else glfwPollEvents();
 }
 
+int TWindowSystem::DisplayRefreshRate() {
+    if (!Available()) return 0;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode ? mode->refreshRate : 0;
+}
+
 } // namespace velodra

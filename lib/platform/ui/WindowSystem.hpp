@@ -13,6 +13,9 @@ public:
     // Handles pending window events; waits up to ASeconds for one when ASeconds > 0. Posts to the
     // main-thread queue end the wait early. Called from inside a window event it does nothing.
     static void HandleEvents(double ASeconds);
+    // The refresh rate of the primary display's current mode in Hz; 0 when it cannot be read
+    // (headless, or the system does not say).
+    static int DisplayRefreshRate();
 };
 
 } // namespace velodra
