@@ -17,6 +17,8 @@
 #include "scene/Control.hpp"
 #include "scene/EulerAngles.hpp"
 #include "scene/Transform.hpp"
+#include "environment/Camera.hpp"
+#include "environment/SmoothCameraController.hpp"
 
 namespace velodra {
 // "Velodra <major>.<minor>".

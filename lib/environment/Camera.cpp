@@ -1,0 +1,68 @@
+#include "environment/Camera.hpp"
+
+#include "defs/MeshDef.hpp"
+#include "defs/SceneObjectDefs.hpp"
+#include "platform/comp/ClassRegistration.hpp"
+#include "scene/Control.hpp"
+#include "scene/LocalMatrix.hpp"
+
+namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TVelodraCamera, "Velodra.Camera")
+
+namespace {
+
+// The mesh definition of an engine control that was built from one.
+TMeshDef* MeshDefOf(TComponent* AOwner) {
+    auto* control = dynamic_cast<TVelodraControl*>(AOwner);
+    return control ? dynamic_cast<TMeshDef*>(control->Def) : nullptr;
+}
+
+} // namespace
+
+void TVelodraCamera::RegisterProperties(TPropertyRegistrar<TVelodraCamera>& R) {
+    R.Add("UpdateNeeded", &TVelodraCamera::UpdateNeeded, nullptr);
+    R.Add("PerspectiveMatrix", &TVelodraCamera::PerspectiveMatrix, nullptr);
+}
+
+TVelodraCamera::TVelodraCamera(TComponent* AOwner) : TCamera(AOwner) {
+    auto def = std::make_unique<TCameraDef>(MeshDefOf(AOwner));
+    FSelfDef = def.get();
+    FDef = FSelfDef;
+    // A definition that joined a model belongs to it. One whose mesh has no model would belong to
+    // nobody, so the camera keeps it as well.
+    if (FSelfDef->GetModel()) def.release();
+    else FOwnedSelfDef = std::move(def);
+}
+
+TVelodraCamera::~TVelodraCamera() { FDef = nullptr; }
+
+TMatrix3D TVelodraCamera::PerspectiveMatrix() const { throw Exception(""); }
+
+void TVelodraCamera::LoadFromDefinition(TCameraDef* ADef) {
+    if (!ADef) throw Exception("camera definition not assigned");
+    FDef = ADef;
+    // The definition's id may hold characters a component name cannot have.
+    if (Name().empty()) SetName(SanitizeComponentName(ADef->GetQualifiedComponentName()));
+    SetTarget(dynamic_cast<TControl3D*>(ADef->Target.empty() ? nullptr : FindGlobalComponent(ADef->Target)));
+    SetAngleOfView(ADef->FOV);
+    ApplyLocalMatrixFromDef(*this, ADef->Transform, true, true, true, true);
+}
+
+void TVelodraCamera::AssignFrom(const TObject* ASource) {
+    const auto* source = dynamic_cast<const TCamera*>(ASource);
+    if (!source) return;
+    Position().SetPoint(source->AbsolutePosition());
+    RotationAngle().SetPoint(TPoint3D::Zero());
+    RotationAngle().SetPoint(source->RotationAngle().Point());
+    SetTarget(source->Target());
+    SetAngleOfView(source->AngleOfView());
+    if (dynamic_cast<const TVelodraCamera*>(source)) FUpdateNeeded = true;
+}
+
+void TVelodraCamera::MatrixChanged() {
+    FUpdateNeeded = true;
+    TCamera::MatrixChanged();
+}
+
+} // namespace velodra
