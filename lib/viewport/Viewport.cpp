@@ -8,12 +8,13 @@
 #include "context/ContextGLESWindows.hpp"
 #include "utils/Timer.hpp"
 #include "context/ShaderLightSource.hpp"
+#include "environment/Camera.hpp"
+#include "environment/SmoothCameraController.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/scene/Camera.hpp"
-#include "platform/scene/Dummy.hpp"
 #include "platform/scene/Light.hpp"
 #include "platform/ui/Form.hpp"
 #include "platform/ui/WindowSystem.hpp"
@@ -79,7 +80,8 @@ TVelodraViewport::~TVelodraViewport() {
 }
 
 void TVelodraViewport::CreateDesignCamera() {
-    FDesignCameraTarget = new TDummy(this);
+    FDesignCameraTarget = new TVelodraSmoothCameraController(this);
+    FDesignCameraTarget->SetEnabled(false);
     FDesignCameraTarget->SetName("DesignCameraTarget");
     FDesignCameraTarget->Tag = DesignObjectTag;
     FDesignCameraTarget->SetStored(false);
@@ -92,9 +94,15 @@ void TVelodraViewport::CreateDesignCamera() {
     FDesignCamera->SetLocked(true);
     FDesignCamera->SetParent(FDesignCameraTarget);
     FDesignCamera->SetTarget(FDesignCameraTarget);
+    FDesignCameraTarget->SetCamera(FDesignCamera);
 }
 
-void TVelodraViewport::AttachDesignCamera() {}
+// The design camera follows the mouse on this viewport only while the viewport shows through it.
+void TVelodraViewport::AttachDesignCamera() {
+    if (!FConstructed) return;
+    FDesignCameraTarget->SetViewport(FUsingDesignCamera ? this : nullptr);
+    FDesignCameraTarget->SetEnabled(true);
+}
 
 // ---- settings ----
 
@@ -453,6 +461,7 @@ void TVelodraViewport::BeginUpdate() { ++FUpdateCount; }
 
 void TVelodraViewport::EndUpdate() {
     EndUpdateWithoutInvalidate();
+    if (auto* camera = dynamic_cast<TVelodraCamera*>(FCamera); camera && camera->UpdateNeeded()) camera->Update();
     if (FUpdateCount == 0) Invalidate();
 }
 

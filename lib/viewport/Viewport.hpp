@@ -14,6 +14,7 @@
 #include "viewport/ViewportDiagnostics.hpp"
 
 #include "context/Context.hpp"
+#include "environment/SmoothCameraViewport.hpp"
 #include "platform/math/BoundingBox.hpp"
 #include "platform/math/Colors.hpp"
 #include "platform/scene/Viewport3D.hpp"
@@ -31,7 +32,7 @@ namespace velodra {
 
 class TCamera;
 class TControl3D;
-class TDummy;
+class TVelodraSmoothCameraController;
 class TRenderer;
 class TVelodraTimer;
 
@@ -39,7 +40,10 @@ class TVelodraTimer;
 // (when known, i.e. above 0) caps the rate. A rate that is not positive gives one frame a second.
 int FrameRateStepFor(int AFixedRate, bool AVSync, int ARefreshRate);
 
-class TVelodraViewport : public TControl, public IViewport3D, public IRenderPassViewport {
+class TVelodraViewport : public TControl,
+                         public IViewport3D,
+                         public IRenderPassViewport,
+                         public ISmoothCameraViewport {
     VELODRA_CLASS(TVelodraViewport, TControl)
 public:
     // Raises "owner component not set" without AOwner.
@@ -124,7 +128,7 @@ public:
     const TVelodraFrustum& CurrentFrustum() const { return FFrustum; }
     TRenderer* Renderer() const { return FRenderer.get(); }
     TCamera* GetDesignCamera() const { return FDesignCamera; }
-    TDummy* GetDesignCameraController() const { return FDesignCameraTarget; }
+    TVelodraSmoothCameraController* GetDesignCameraController() const { return FDesignCameraTarget; }
     const std::vector<TControl3D*>& RenderingList() const { return FRenderingList; }
     const std::vector<TLight*>& Lights() const { return FLights; }
     const std::vector<TVelodraRenderPassController*>& RenderPasses() const { return FRenderPasses; }
@@ -142,9 +146,9 @@ public:
     void Invalidate();
     // Renders one frame now and paints it (the way to render with ManualRendering).
     void RenderManual();
-    void BeginUpdate();
+    void BeginUpdate() override;
     // Lets a scene camera that asks for it update, then invalidates.
-    void EndUpdate();
+    void EndUpdate() override;
     void EndUpdateWithoutInvalidate();
     bool IsUpdating() const { return FUpdateCount > 0; }
     void Lock() { FLock.lock(); }
@@ -281,8 +285,8 @@ private:
     std::unordered_set<const TControl3D*> FFailedControls;
     std::string FLastFrameFailure;
 
-    // Design camera: a pivot at DesignPosition and a camera parented to it.
-    TDummy* FDesignCameraTarget = nullptr;
+    // Design camera: the smooth controller's pivot at DesignPosition and a camera parented to it.
+    TVelodraSmoothCameraController* FDesignCameraTarget = nullptr;
     TCamera* FDesignCamera = nullptr;
 };
 

@@ -9,7 +9,7 @@
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/scene/Camera.hpp"
-#include "platform/scene/Dummy.hpp"
+#include "environment/SmoothCameraController.hpp"
 #include "platform/scene/Light.hpp"
 #include "platform/ui/BitmapCanvas.hpp"
 #include "platform/ui/Form.hpp"
@@ -117,6 +117,21 @@ TEST_F(GLViewport, FillsTheFormAndStartsWithTheDefaults) {
     EXPECT_EQ(Viewport->GetDesignCamera()->Name(), "DesignCamera");
     EXPECT_EQ(Viewport->GetDesignCamera()->Position().Point(), (TPoint3D{0, 0, -5}));
     EXPECT_EQ(Viewport->GetDesignCamera()->Target(), static_cast<TControl3D*>(Viewport->GetDesignCameraController()));
+}
+
+TEST_F(GLViewport, TheDesignCameraControllerTakesTheDragsOfTheViewportWhileItShowsThroughIt) {
+    TVelodraSmoothCameraController* controller = Viewport->GetDesignCameraController();
+    EXPECT_EQ(controller->Name(), "DesignCameraTarget");
+    EXPECT_EQ(controller->Camera(), Viewport->GetDesignCamera());
+    EXPECT_EQ(controller->Viewport(), Viewport);
+    EXPECT_TRUE(controller->Enabled());
+    Viewport->MouseDown(TMouseButton::mbLeft, {TShiftStateFlag::ssLeft}, 10, 10);
+    Viewport->MouseMove({TShiftStateFlag::ssLeft}, 110, 10);
+    Viewport->MouseUp(TMouseButton::mbLeft, {}, 110, 10);
+    EXPECT_EQ(controller->Impulse.X, 100.0f);
+    Viewport->SetUsingDesignCamera(false);
+    EXPECT_EQ(controller->Viewport(), nullptr);
+    EXPECT_TRUE(controller->Enabled());
 }
 
 TEST_F(GLViewport, PostEffectSettingsAreClampedAndReachTheRendererClamped) {
