@@ -1,0 +1,77 @@
+// The viewport on a real window (run under Xvfb by the test list; skipped without a display): the
+// shared context lives on the form's window, and a frame goes through the whole pipeline into the
+// window's frame buffer and is presented. It must run in a process of its own: the shared context
+// is made once per process.
+#include "ViewportFixtures.hpp"
+
+#include "viewport/Viewport.hpp"
+
+#include "platform/ui/Application.hpp"
+#include "platform/ui/Form.hpp"
+#include "platform/ui/WindowCanvas.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+extern "C" {
+Display* glfwGetX11Display(void);
+Window glfwGetX11Window(GLFWwindow* AWindow);
+}
+
+namespace velodra::test {
+
+namespace {
+
+// What the X server shows of the window at (AX, AY) from the top: what was presented.
+TAlphaColor ShownPixel(GLFWwindow* AWindow, int AX, int AY) {
+    Display* display = glfwGetX11Display();
+    XSync(display, False);
+    XImage* image = XGetImage(display, glfwGetX11Window(AWindow), AX, AY, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const auto pixel = static_cast<TAlphaColor>(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return 0xFF000000u | (pixel & 0x00FFFFFFu);
+}
+
+} // namespace
+
+TEST(GLWindowedViewport, AFrameGoesThroughThePipelineIntoTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; the windowed test runs under xvfb-run";
+    ASSERT_FALSE(TCustomContextWindows::SharedContext()) << "run this test in a process of its own";
+    RegisterRenderers();
+    {
+        TApplication app;
+        TForm* form = app.CreateForm<TForm>([](TComponent* owner) { return new TForm(owner); });
+        ASSERT_FALSE(form->IsHeadless());
+        auto* window = static_cast<GLFWwindow*>(form->Handle());
+        form->Show();
+        form->SetClientSize(64, 48);
+        for (int i = 0; i < 50 && form->Canvas().Width() != 64; ++i) app.HandleMessage(0.02);
+        auto* viewport = new TVelodraViewport(form);
+        viewport->SetUseFixedFrameRate(false);
+        ASSERT_TRUE(TCustomContextWindows::SharedContext()->OnWindow());
+        viewport->SetColor(0xFF0000FF);
+        auto* square = new TTestSquare(viewport, 0xFFFF0000);
+        square->Position().SetPoint({0, -1, 0});
+        square->SetParent(viewport);
+        // Pending paints of the form first: the tick then presents its frame alone.
+        while (app.ProcessMessages()) {
+        }
+        const int presents = form->Canvas().PresentCount();
+        viewport->TimerTick();
+        EXPECT_EQ(form->Canvas().PresentCount(), presents + 1) << "one frame, presented once";
+        EXPECT_EQ(ShownPixel(window, 2, 2), 0xFF0000FFu) << "the background";
+        EXPECT_EQ(ShownPixel(window, 32, 16), 0xFFFF0000u) << "the square, above the centre";
+        EXPECT_EQ(ShownPixel(window, 32, 40), 0xFF0000FFu);
+        form->Close();
+        app.Run();
+    }
+    TVelodraContext::ClearPrograms();
+    UnregisterContextOpenGLWindows();
+}
+
+} // namespace velodra::test
