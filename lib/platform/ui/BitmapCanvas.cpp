@@ -39,8 +39,33 @@ void TBitmapCanvas::SetSize(int AWidth, int AHeight) {
 
 void TBitmapCanvas::DoClear(TAlphaColor AColor) { FBitmap.Clear(AColor); }
 
+// A whole BGRA bitmap drawn at its own size on whole pixels, fully opaque: the viewport's frame on a
+// headless form, every frame. Rows are walked directly; only pixels that are not opaque blend.
+bool TBitmapCanvas::DrawBitmapOneToOne(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest,
+                                       float AOpacity) {
+    const int w = ABitmap.Width();
+    const int h = ABitmap.Height();
+    const int x0 = static_cast<int>(ADest.Left);
+    const int y0 = static_cast<int>(ADest.Top);
+    if (AOpacity < 1.0f || ABitmap.PixelFormat() != TPixelFormat::BGRA || FBitmap.PixelFormat() != TPixelFormat::BGRA ||
+        ASource != TRectF(0, 0, static_cast<float>(w), static_cast<float>(h)) ||
+        ADest != TRectF(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x0 + w), static_cast<float>(y0 + h)) ||
+        x0 < 0 || y0 < 0 || x0 + w > Width() || y0 + h > Height())
+        return false;
+    TBitmap& source = const_cast<TBitmap&>(ABitmap);
+    TBitmapData from = source.Map(TMapAccess::Read);
+    TBitmapData to = FBitmap.Map(TMapAccess::ReadWrite);
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const TAlphaColor*>(from.Scanline(y));
+        auto* dst = reinterpret_cast<TAlphaColor*>(to.Scanline(y0 + y)) + x0;
+        for (int x = 0; x < w; ++x) dst[x] = (src[x] >> 24) == 0xFFu ? src[x] : Blend(src[x], dst[x], 1.0f);
+    }
+    return true;
+}
+
 void TBitmapCanvas::DoDrawBitmap(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest, float AOpacity) {
     if (ABitmap.IsEmpty()) return;
+    if (DrawBitmapOneToOne(ABitmap, ASource, ADest, AOpacity)) return;
     const TRectF visible = ADest.Intersect(TRectF(0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())));
     if (visible.IsEmpty()) return;
     const int x0 = static_cast<int>(std::floor(visible.Left));

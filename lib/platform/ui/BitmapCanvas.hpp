@@ -23,6 +23,8 @@ protected:
     void DoPresent() override {}
 
 private:
+    bool DrawBitmapOneToOne(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest, float AOpacity);
+
     TBitmap FBitmap;
 };
 
