@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRegressions = fs::path(__FILE__).parent_path() / "regressions";
+const fs::path kRegressions = VELODRA_FUZZ_REGRESSIONS_DIR;
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& APath) {
     std::ifstream file(APath, std::ios::binary);
