@@ -38,7 +38,7 @@ void LoadPayload(TFuzzInput AData, TVDMFormat AFormat) {
 
 // The fuzzer's own budget, a quarter megapixel: most inputs promise a large image, and decoding
 // one pixel by pixel under coverage instrumentation and ASan costs about a microsecond a pixel, so
-// a small budget keeps the fuzzer at thousands of runs a second. It also lies far below the
+// a small budget keeps every run under about a quarter of a second. It also lies far below the
 // fuzzer's allocation limit (run-fuzz.sh), which flags a decoder that allocates without asking it.
 constexpr std::int64_t kImageMemoryBudget = std::int64_t{1} << 20;
 

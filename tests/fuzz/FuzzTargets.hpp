@@ -2,7 +2,9 @@
 // What each fuzz target does with its bytes. libFuzzer's entry (libfuzzer/FuzzEntry.cpp) and the
 // regression tests call the same functions, so a fixture replays exactly what the fuzzer ran.
 // Untrusted bytes go through the entry points users reach; the engine's Exception is the expected
-// answer to bad input and is caught here. Anything else that escapes, and every crash, is a fault.
+// answer to bad input and is caught here. Anything else that escapes, and every crash, is a fault;
+// std::bad_alloc too: images are checked against a memory budget before they are allocated, and a
+// model of a few kilobytes has no business asking for more than the fuzzer's allocation limit.
 #include <cstdint>
 #include <span>
 #include <string_view>
