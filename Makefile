@@ -1,11 +1,16 @@
 # Velodra: the two commands of the README, plus a few conveniences.
 #   make test   install what is missing, build with the sanitizers, run every test
 #   make demo   install what is missing, build and run the demonstration
+#   make test-clang  the same tests built by clang (its sanitizers check more than g++'s)
+#   make fuzz   build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS
 BUILD_DIR   ?= build/asan
 RELEASE_DIR ?= build/release
+CLANG_DIR   ?= build/clang
+FUZZ_DIR    ?= build/fuzz
+FUZZ_SECONDS ?= 180
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench release clean
+.PHONY: all deps configure build test demo bench release test-clang fuzz clean
 
 all: build
 
@@ -31,6 +36,19 @@ bench: release
 demo: release
 	@if [ -x $(RELEASE_DIR)/app/velodra-demo ]; then cd app/assets && ../../$(RELEASE_DIR)/app/velodra-demo; \
 	 else echo "The demonstration program is not built yet: it arrives with the runtime scene, the viewport and the main form."; exit 1; fi
+
+test-clang: deps
+	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	 -DVELODRA_SANITIZE=ON -DVELODRA_WERROR=ON >/dev/null
+	@cmake --build $(CLANG_DIR) -j $(JOBS)
+	@./scripts/run-tests.sh $(CLANG_DIR)
+
+# Its own build folder: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	 -DVELODRA_FUZZ=ON -DVELODRA_WERROR=ON -DVELODRA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target velodra_fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzz.sh $(FUZZ_DIR)
 
 clean:
 	rm -rf build

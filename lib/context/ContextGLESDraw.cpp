@@ -186,6 +186,11 @@ private:
         Use(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, ABase);
     }
+    // With an array buffer bound, ABase is null and GL reads the address as a byte offset into the
+    // buffer. The sum is made on integers: an offset added to a null pointer is undefined.
+    static const void* AttributeAddress(const std::uint8_t* ABase, std::size_t AOffset) {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(ABase) + AOffset);
+    }
     // Points the declared attributes at ABase (client memory, or an offset into the bound array buffer).
     void Point(const TVertexDeclaration& ADeclaration, std::size_t AStride, const std::uint8_t* ABase,
                bool ASkipPosition) {
@@ -194,7 +199,7 @@ private:
             const TAttributeFormat f = AttributeOf(d.Element);
             Use(f.Location);
             glVertexAttribPointer(f.Location, f.Size, f.Type, f.Normalized, static_cast<GLsizei>(AStride),
-                                  ABase + d.Offset);
+                                  AttributeAddress(ABase, d.Offset));
         }
     }
     // The attributes besides separately sourced positions: the static buffer's records when the cache

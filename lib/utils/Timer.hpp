@@ -61,7 +61,6 @@ private:
     mutable std::recursive_mutex FLock;
     std::atomic<TVelodraTimerMode> FMode{TVelodraTimerMode::Synchronized};
     std::atomic<int> FInterval{1000};
-    std::uint64_t FLastTick = 0;
     TStopwatch FCadencer;
     std::int64_t FFrameCount = 0;
     std::atomic<float> FLastFPS{0.0f};
