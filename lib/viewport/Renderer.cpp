@@ -178,20 +178,34 @@ void TRenderer::EndMainRenderPass() {
     if (TVelodraContext* context = GetContext()) context->EndSceneRendering();
 }
 
-void TRenderer::ClearTargets(TFrameBufferObject& ABuffer, TRenderTargets ATargets, const TAlphaColorF& AColor) {
-    // One target at a time through draw buffer 0: the draw-buffer list left by the last pass (the
-    // composite pass keeps Color_0 alone) need not name the targets being cleared.
+void TRenderer::ClearTargets(TFrameBufferObject& ABuffer, TRenderTargets ATargets, const TAlphaColorF& AColor) const {
+    // Through the stage's own draw-buffer list (draw buffer i is Color_i), set once: switching the
+    // list per target makes the driver validate the frame buffer again for every clear.
+    const TRenderTargets inside =
+        ATargets & (FRenderTargets | TRenderTargets{TRenderTarget::Depth, TRenderTarget::Stencil});
+    TRenderTargets outside = ATargets;
+    for (int i = 0; i < RenderTargetCount; ++i)
+        if (inside.Contains(static_cast<TRenderTarget>(i))) outside.Exclude(static_cast<TRenderTarget>(i));
+    ABuffer.Prepare(FRenderTargets);
+    ABuffer.Clear(inside, AColor, 1.0f, 0, false);
+    // A target the stage does not draw is cleared through draw buffer 0 on its own.
     for (int i = 0; i < RenderTargetCount; ++i) {
         const auto target = static_cast<TRenderTarget>(i);
-        if (ATargets.Contains(target)) ABuffer.Clear(TRenderTargets{target}, AColor, 1.0f, 0, ColorAttachmentIndex(target) >= 0);
+        if (outside.Contains(target)) ABuffer.Clear(TRenderTargets{target}, AColor, 1.0f, 0, true);
     }
 }
 
 void TRenderer::ClearOpaqueTargets(TFrameBufferObject& ABuffer) {
-    TRenderTargets targets = FRenderTargets;
-    targets.Include(TRenderTarget::Depth);
-    ClearTargets(ABuffer, targets, FColor);
-    ClearTargets(ABuffer, {TRenderTarget::Color_2, TRenderTarget::Color_3, TRenderTarget::Color_4}, TAlphaColorF(0, 0, 0, 0));
+    // Position, normals and emissive start from zero whatever the background: they are cleared once,
+    // to zero, and the other targets and the depth to the background.
+    const TRenderTargets zeroed =
+        FRenderTargets & TRenderTargets{TRenderTarget::Color_2, TRenderTarget::Color_3, TRenderTarget::Color_4};
+    TRenderTargets coloured = FRenderTargets;
+    for (TRenderTarget target : {TRenderTarget::Color_2, TRenderTarget::Color_3, TRenderTarget::Color_4})
+        coloured.Exclude(target);
+    coloured.Include(TRenderTarget::Depth);
+    ClearTargets(ABuffer, coloured, FColor);
+    if (!zeroed.Empty()) ClearTargets(ABuffer, zeroed, TAlphaColorF(0, 0, 0, 0));
 }
 
 bool TRenderer::BeginOpaqueRendering() {

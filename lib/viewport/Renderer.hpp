@@ -96,8 +96,8 @@ protected:
     virtual TTexture* CreateCompositeTexture();
     // The opaque stage's clear of the default frame buffer.
     virtual void ClearOpaqueTargets(TFrameBufferObject& ABuffer);
-    // Clears AColor into the targets whatever the frame buffer's draw-buffer list is at the moment.
-    static void ClearTargets(TFrameBufferObject& ABuffer, TRenderTargets ATargets, const TAlphaColorF& AColor);
+    // Clears AColor into the targets; the draw-buffer list is the stage's afterwards.
+    void ClearTargets(TFrameBufferObject& ABuffer, TRenderTargets ATargets, const TAlphaColorF& AColor) const;
 
     std::string FId;
     TRendererFlags FFlags;

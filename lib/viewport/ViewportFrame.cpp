@@ -109,9 +109,14 @@ void TVelodraViewport::ReportFrameFailure(const std::string& AMessage) {
 
 void TVelodraViewport::Paint() {
     if (!Visible() || FDrawing || !Context() || !FRenderer) return;
+    // The tick rendered the frame it paints now.
+    if (FTickPainting) {
+        DrawFrame();
+        return;
+    }
     if (FUseFixedFrameRate && !TVelodraContext::DesignTime()) {
         if (!FTimer->Active()) FTimer->SetActive(true);
-        if (FTimerFramesInProgress.load() > 0 && !FTickPainting) return;
+        if (FTimerFramesInProgress.load() > 0) return;
         if (FTimer->Active() && !FManualRequest) {
             DrawFrame();
             return;
