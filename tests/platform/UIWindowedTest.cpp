@@ -97,6 +97,10 @@ TEST_F(UIWindowed, AFormOwnsAWindowWhoseCanvasDrawsTexturesAndBitmapsAndPresents
     EXPECT_EQ(WindowPixel(16, 3, GL_BACK), TAlphaColors::Red);
     EXPECT_EQ(WindowPixel(48, 28, GL_BACK), TAlphaColors::Lime) << "top of the bitmap at the top";
     EXPECT_EQ(WindowPixel(48, 3, GL_BACK), TAlphaColors::Yellow);
+    // Text over the texture's top: the bar of '|' is its glyph's middle column, the rest shows through.
+    canvas.FillText({2, 2, 32, 32}, "|", TAlphaColors::White, 1.0f);
+    EXPECT_EQ(WindowPixel(2 + 2, 31 - (2 + 3), GL_BACK), TAlphaColors::White) << "the text's bar";
+    EXPECT_EQ(WindowPixel(2 + 1, 31 - (2 + 3), GL_BACK), TAlphaColors::Blue) << "beside the bar";
     canvas.EndScene();
     EXPECT_EQ(canvas.PresentCount(), presents + 1);
     EXPECT_EQ(ShownPixel(window, 16, 3), TAlphaColors::Blue) << "presented to the window";

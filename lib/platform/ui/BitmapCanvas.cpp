@@ -40,7 +40,8 @@ void TBitmapCanvas::SetSize(int AWidth, int AHeight) {
 void TBitmapCanvas::DoClear(TAlphaColor AColor) { FBitmap.Clear(AColor); }
 
 // A whole BGRA bitmap drawn at its own size on whole pixels, fully opaque: the viewport's frame on a
-// headless form, every frame. Rows are walked directly; only pixels that are not opaque blend.
+// headless form, every frame. Rows are walked directly; only pixels that are neither opaque nor fully
+// transparent blend.
 bool TBitmapCanvas::DrawBitmapOneToOne(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest,
                                        float AOpacity) {
     const int w = ABitmap.Width();
@@ -58,7 +59,11 @@ bool TBitmapCanvas::DrawBitmapOneToOne(const TBitmap& ABitmap, const TRectF& ASo
     for (int y = 0; y < h; ++y) {
         const auto* src = reinterpret_cast<const TAlphaColor*>(from.Scanline(y));
         auto* dst = reinterpret_cast<TAlphaColor*>(to.Scanline(y0 + y)) + x0;
-        for (int x = 0; x < w; ++x) dst[x] = (src[x] >> 24) == 0xFFu ? src[x] : Blend(src[x], dst[x], 1.0f);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t alpha = src[x] >> 24;
+            if (alpha == 0xFFu) dst[x] = src[x];
+            else if (alpha != 0) dst[x] = Blend(src[x], dst[x], 1.0f);
+        }
     }
     return true;
 }
@@ -76,7 +81,8 @@ void TBitmapCanvas::DoDrawBitmap(const TBitmap& ABitmap, const TRectF& ASource, 
         const int sy = SourceIndex(y, ADest.Top, ADest.Height(), ASource.Top, ASource.Height(), ABitmap.Height());
         for (int x = x0; x < x1; ++x) {
             const int sx = SourceIndex(x, ADest.Left, ADest.Width(), ASource.Left, ASource.Width(), ABitmap.Width());
-            FBitmap.SetPixel(x, y, Blend(ABitmap.GetPixel(sx, sy), FBitmap.GetPixel(x, y), AOpacity));
+            const TAlphaColor source = ABitmap.GetPixel(sx, sy);
+            if ((source >> 24) != 0) FBitmap.SetPixel(x, y, Blend(source, FBitmap.GetPixel(x, y), AOpacity));
         }
     }
 }

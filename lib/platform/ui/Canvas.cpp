@@ -1,11 +1,13 @@
 #include "platform/ui/Canvas.hpp"
 
 #include "platform/context/Texture.hpp"
+#include "platform/image/Bitmap.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/sys/CanvasLock.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velodra {
 
@@ -58,6 +60,28 @@ void TCanvas::DrawTexture(const TTexture& ATexture, const TRectF& ASource, const
     }
     if (ASource.IsEmpty() || ADest.IsEmpty() || AOpacity <= 0.0f) return;
     DoDrawTexture(ATexture, ASource, ADest, std::min(AOpacity, 1.0f));
+}
+
+void TCanvas::FillText(const TRectF& ARect, std::string_view AText, TAlphaColor AColor, float AOpacity) {
+    CheckInScene("FillText");
+    if (!std::isfinite(ARect.Left) || !std::isfinite(ARect.Top) || !std::isfinite(ARect.Right) || !std::isfinite(ARect.Bottom)) {
+        throw Exception("TCanvas.FillText: the text rectangle has a coordinate that is not a finite number");
+    }
+    if (AText.empty() || ARect.IsEmpty() || AOpacity <= 0.0f || (AColor >> 24) == 0) return;
+    // Glyphs sit on whole pixels, so that they stay sharp at any rectangle.
+    const float left = std::ceil(ARect.Left);
+    const float top = std::ceil(ARect.Top);
+    const TTextExtent extent = TextExtent(AText);
+    const TRectF box = TRectF(left, top, left + static_cast<float>(extent.Width), top + static_cast<float>(extent.Height))
+                           .Intersect({left, top, std::floor(ARect.Right), std::floor(ARect.Bottom)})
+                           .Intersect({0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())});
+    if (box.IsEmpty()) return;
+    // Only the visible part is rasterised, and then drawn one to one like any bitmap.
+    const int width = static_cast<int>(box.Width());
+    const int height = static_cast<int>(box.Height());
+    TBitmap glyphs(width, height);
+    RasterizeText(AText, AColor, static_cast<int>(left - box.Left), static_cast<int>(top - box.Top), glyphs);
+    DoDrawBitmap(glyphs, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}, box, std::min(AOpacity, 1.0f));
 }
 
 void TCanvas::CheckInScene(const char* ACall) const {

@@ -4,9 +4,12 @@
 // When the outermost scene ends, the canvas presents what was drawn. Bitmaps are top-down rows;
 // textures are rendered images whose first GL row is the bottom of the picture. Both are stretched
 // from a source rectangle (in their pixels) over a destination rectangle (canvas pixels) with an
-// opacity.
+// opacity. Text is drawn in the fixed font of TextLayout.hpp.
 #include "platform/math/Colors.hpp"
 #include "platform/math/RectF.hpp"
+#include "platform/ui/TextLayout.hpp"
+
+#include <string_view>
 
 namespace velodra {
 
@@ -37,6 +40,11 @@ public:
     void Clear(TAlphaColor AColor);
     void DrawBitmap(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest, float AOpacity);
     void DrawTexture(const TTexture& ATexture, const TRectF& ASource, const TRectF& ADest, float AOpacity);
+    // AText in AColor blended with AOpacity, its top left at the first whole pixel of ARect and clipped
+    // to the pixels wholly inside ARect. Exception for a rectangle that is not finite.
+    void FillText(const TRectF& ARect, std::string_view AText, TAlphaColor AColor, float AOpacity);
+    // The size FillText's text takes, for a box behind it.
+    TTextExtent TextExtent(std::string_view AText) const { return velodra::TextExtent(AText); }
 
 protected:
     TCanvas(int AWidth, int AHeight);
