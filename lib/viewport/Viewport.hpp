@@ -31,6 +31,7 @@
 namespace velodra {
 
 class TCamera;
+class TCanvas;
 class TControl3D;
 class TVelodraSmoothCameraController;
 class TRenderer;
@@ -226,6 +227,7 @@ private:
     void RebuildFrameRenderingList();
     void AddToRenderingList(TControl3D* AObject, bool ARecursive);
     void DrawFrame();
+    void DrawDiagnostics(TCanvas& ACanvas);
     void ReportFrameFailure(const std::string& AMessage);
     // The passes a frame runs: the renderer's own and the registered controllers.
     int RenderPassCount() const;

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Form.hpp"
+#include "platform/image/Bitmap.hpp"
 
 namespace velodra {
 
@@ -144,6 +145,24 @@ void TVelodraViewport::DrawFrame() {
     if (!canvas || !frame) return;
     canvas->DrawTexture(*frame, TRectF(0, 0, static_cast<float>(frame->Width()), static_cast<float>(frame->Height())),
                         AbsoluteRect(), AbsoluteOpacity());
+    if (FDiagnosticsActive) DrawDiagnostics(*canvas);
+}
+
+// The statistics in white on a dimmed box at the top-left corner of the viewport.
+void TVelodraViewport::DrawDiagnostics(TCanvas& ACanvas) {
+    constexpr float Margin = 4.0f;
+    const std::string text = FDiagnostics.Text();
+    const TTextExtent extent = ACanvas.TextExtent(text);
+    const TRectF area = AbsoluteRect();
+    const TRectF box(area.Left, area.Top, area.Left + static_cast<float>(extent.Width) + 2 * Margin,
+                     area.Top + static_cast<float>(extent.Height) + 2 * Margin);
+    static const std::unique_ptr<TBitmap> shade = [] {
+        auto pixel = std::make_unique<TBitmap>(1, 1);
+        pixel->Clear(TAlphaColors::Black);
+        return pixel;
+    }();
+    ACanvas.DrawBitmap(*shade, TRectF(0, 0, 1, 1), box.Intersect(area), 0.6f);
+    ACanvas.FillText(TRectF(box.Left + Margin, box.Top + Margin, area.Right, area.Bottom), text, TAlphaColors::White, 1.0f);
 }
 
 void TVelodraViewport::RenderManual() {

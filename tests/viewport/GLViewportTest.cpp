@@ -246,6 +246,24 @@ TEST_F(GLViewport, AControlThatFailsToDrawIsReportedOnceAndLeftOutWhileTheOthers
     EXPECT_EQ(broken->Draws, 2);
 }
 
+TEST_F(GLViewport, DiagnosticsCountTheFramesAndPrintThemOverTheFrame) {
+    Form->SetClientSize(240, 200);
+    Viewport->SetColor(0xFF0000FF);
+    Viewport->SetDiagnosticsActive(true);
+    for (int i = 0; i < 3; ++i) Frame();
+    const TBitmap& frame = Frame();
+    EXPECT_EQ(Viewport->Diagnostics().TotalFrames, 4);
+    EXPECT_EQ(Viewport->Diagnostics().Text().rfind("TotalFrames: 4\n", 0), 0u);
+    int white = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 120; ++x) white += frame.GetPixel(x, y) == TAlphaColors::White;
+    EXPECT_GT(white, 30) << "the text";
+    EXPECT_EQ(frame.GetPixel(230, 190), 0xFF0000FFu) << "the frame beside it";
+    Viewport->SetDiagnosticsActive(false);
+    const TBitmap& plain = Frame();
+    EXPECT_NE(plain.GetPixel(5, 5), TAlphaColors::White);
+}
+
 TEST_F(GLViewport, LightsReachTheContextInTheOrderTheyJoined) {
     auto* first = new TLight(Viewport);
     first->SetLightType(TLightType::Point);
