@@ -6,6 +6,7 @@
 // hand (target at most 1.3).
 #include "GLBenchMain.hpp"
 
+#include "viewport/CompositeRenderer.hpp"
 #include "viewport/CompositeShaderData.hpp"
 #include "viewport/PassShaderTexts.hpp"
 #include "viewport/Renderer.hpp"
@@ -17,6 +18,8 @@
 #include "platform/gfx/VertexBuffer.hpp"
 #include "platform/scene/Control3D.hpp"
 #include "platform/ui/Form.hpp"
+#include "platform/image/Bitmap.hpp"
+#include <cstdio>
 #include "platform/ui/WindowSystem.hpp"
 
 #include <benchmark/benchmark.h>
@@ -184,7 +187,7 @@ struct THandFrame {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Width, Height);
         DefaultFBO = Buffer({Albedo, Alpha, Position, Normals, Emissive}, true);
         TranslucentFBO = Buffer({Translucent, Alpha, Position, Normals, Emissive}, true);
-        CompositeFBO = Buffer({Composite}, false);
+        CompositeFBO = Buffer({Composite}, true);
         FXAAFBO = Buffer({FXAA}, false);
         Scene = Link(SceneVertexText(), ScenePixelText());
         SceneMVP = glGetUniformLocation(Scene, "_MVP");
@@ -268,13 +271,32 @@ struct THandFrame {
         glDisableVertexAttribArray(1);
     }
 
+    // With Stages set, each stage waits for the GPU and adds its milliseconds to its slot.
+    double* Stages = nullptr;
+    std::chrono::steady_clock::time_point StageStart;
+    void EndStage(int AStage) {
+        if (!Stages) return;
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        Stages[AStage] += std::chrono::duration<double, std::milli>(now - StageStart).count();
+        StageStart = now;
+    }
+
     void Run() {
+        if (Stages) {
+            glFinish();
+            StageStart = std::chrono::steady_clock::now();
+        }
         static const GLenum targets[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                          GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4};
         static const float zero[4] = {0, 0, 0, 0};
         static const float black[4] = {0, 0, 0, 1};
         glBindVertexArray(VAO);
         glViewport(0, 0, Width, Height);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthFunc(GL_LESS);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // Opaque stage.
         glBindFramebuffer(GL_FRAMEBUFFER, DefaultFBO);
         glDrawBuffers(5, targets);
@@ -286,6 +308,7 @@ struct THandFrame {
         for (int b = 2; b < 5; ++b) glClearBufferfv(GL_COLOR, b, zero);
         glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
         DrawSquares(true);
+        EndStage(0);
         // Translucent stage.
         glBindFramebuffer(GL_FRAMEBUFFER, TranslucentFBO);
         glDrawBuffers(5, targets);
@@ -302,11 +325,15 @@ struct THandFrame {
         for (GLuint b = 0; b < 5; ++b) glDisablei(GL_BLEND, b);
         glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);
         glDisable(GL_DEPTH_TEST);
+        EndStage(1);
         // Deferred composite.
         glMemoryBarrier(GL_ALL_BARRIER_BITS);
         glBindFramebuffer(GL_FRAMEBUFFER, CompositeFBO);
         glDrawBuffers(1, targets);
+        glClearBufferfv(GL_COLOR, 0, black);
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
         TCompositeShaderData data{};
+        data.Saturation.Y = 1.5f;
         glBindBuffer(GL_UNIFORM_BUFFER, UBO);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(data), &data);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, UBO);
@@ -319,18 +346,26 @@ struct THandFrame {
             glUniform1i(glGetUniformLocation(CompositeProgram, samplers[i]), 1 + i);
         }
         FullScreen(CompositeProgram, CompositeMVP);
+        EndStage(2);
         // FXAA.
         glBindFramebuffer(GL_FRAMEBUFFER, FXAAFBO);
+        glClearBufferfv(GL_COLOR, 0, zero);
         glUseProgram(FXAAProgram);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, Textures[Composite]);
         glUniform1i(glGetUniformLocation(FXAAProgram, "_Input"), 1);
         FullScreen(FXAAProgram, FXAAMVP);
+        EndStage(3);
         // Shown off screen: the final image read back.
         glReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, Pixels.data());
+        EndStage(4);
+        // Leave OpenGL as the engine leaves it after a scene: no program, no buffers, unit 0.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glBindVertexArray(0);
         glUseProgram(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
     }
 };
 
@@ -345,13 +380,33 @@ double MillisecondsPerFrame(const std::function<void()>& AFrame, int AFrames) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / AFrames;
 }
 
-void BM_Frame640x480(benchmark::State& AState) {
+// Both must draw the same picture, or the comparison means nothing.
+bool SameImage() {
+    const std::unique_ptr<TBitmap> shot = TheEngine->Viewport->MakeScreenshot();
+    for (int y = 0; y < Height; y += 40)
+        for (int x = 0; x < Width; x += 40) {
+            const std::uint8_t* p = &TheHand->Pixels[(static_cast<std::size_t>(Height - 1 - y) * Width + x) * 4];
+            const TAlphaColor hand = (TAlphaColor{p[3]} << 24) | (TAlphaColor{p[2]} << 16) | (TAlphaColor{p[1]} << 8) | p[0];
+            if (shot->GetPixel(x, y) != hand) return false;
+        }
+    return true;
+}
+
+void MakeScenes() {
     if (!TheEngine) TheEngine = std::make_unique<TEngineFrame>();
     if (!TheHand) TheHand = std::make_unique<THandFrame>();
+}
+
+void BM_Frame640x480(benchmark::State& AState) {
+    MakeScenes();
     const auto engine = [] { TheEngine->Viewport->TimerTick(); };
     const auto hand = [] { TheHand->Run(); };
     engine();
     hand();
+    if (!SameImage()) {
+        AState.SkipWithError("the engine and the hand-written frame differ");
+        return;
+    }
     double engineMs = 0, handMs = 0;
     int rounds = 0;
     for (auto _ : AState) {
@@ -365,6 +420,63 @@ void BM_Frame640x480(benchmark::State& AState) {
     AState.counters["ratio"] = engineMs / handMs;
 }
 BENCHMARK(BM_Frame640x480)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Where the time goes: each stage waits for the GPU before the next starts, on both sides. The
+// engine's stages run on the viewport's renderer as its frame runs them; "present" is the rest of
+// the timer frame (the canvas: clear, read-back, copy).
+void BM_FrameStages(benchmark::State& AState) {
+    MakeScenes();
+    TVelodraViewport& viewport = *TheEngine->Viewport;
+    viewport.TimerTick();
+    auto& renderer = static_cast<TCompositeRenderer&>(*viewport.Renderer());
+    std::array<double, 5> engine{}, hand{};
+    TheHand->Stages = hand.data();
+    int frames = 0;
+    const auto now = [] {
+        glFinish();
+        return std::chrono::steady_clock::now();
+    };
+    const auto ms = [](auto AFrom, auto ATo) { return std::chrono::duration<double, std::milli>(ATo - AFrom).count(); };
+    for (auto _ : AState) {
+        TRenderContext rendering;
+        const auto start = now();
+        renderer.BeginMainRenderPass(viewport.GetCurrentCameraMatrix(), 45.0f);
+        renderer.BeginOpaqueRendering();
+        for (TControl3D* object : viewport.RenderingList())
+            if (object->Opaque()) object->RenderInternal();
+        renderer.EndOpaqueRendering();
+        const auto opaque = now();
+        renderer.BeginTranslucentRendering();
+        for (TControl3D* object : viewport.RenderingList())
+            if (!object->Opaque()) object->RenderInternal();
+        renderer.EndTranslucentRendering();
+        const auto translucent = now();
+        renderer.SetFXAA(0);
+        renderer.Composite(&rendering);
+        const auto composite = now();
+        renderer.SetFXAA(1);
+        renderer.Composite(&rendering);
+        renderer.EndMainRenderPass();
+        const auto fxaa = now();
+        viewport.TimerTick();
+        const auto tick = now();
+        engine[0] += ms(start, opaque);
+        engine[1] += ms(opaque, translucent);
+        engine[2] += ms(translucent, composite);
+        // The second Composite ran the composite again before FXAA.
+        engine[3] += ms(composite, fxaa) - ms(translucent, composite);
+        engine[4] += ms(fxaa, tick) - ms(start, fxaa) + ms(translucent, composite);
+        TheHand->Run();
+        ++frames;
+    }
+    TheHand->Stages = nullptr;
+    const char* names[] = {"opaque", "translucent", "composite", "fxaa", "present"};
+    for (int i = 0; i < 5; ++i) {
+        AState.counters[std::string("engine_") + names[i]] = engine[i] / frames;
+        AState.counters[std::string("hand_") + names[i]] = hand[i] / frames;
+    }
+}
+BENCHMARK(BM_FrameStages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -74,4 +74,26 @@ TEST_F(GLCanvas, AHeadlessCanvasDrawsATextureUprightAndLeavesTheBindingAlone) {
     texture.SetHandle(0);
 }
 
+// At its own size on whole pixels (the viewport's frame) the texture's rows go straight into the
+// canvas; a pixel that is not opaque still blends, and the picture stays upright.
+TEST_F(GLCanvas, ATextureAtItsOwnSizeIsCopiedUprightAndBlendsWhereItIsNotOpaque) {
+    TTexture texture;
+    // Bottom row: red, half-transparent white; top row: blue, fully transparent.
+    MakeTexture(texture, 2, 2, {TAlphaColors::Red, 0x80FFFFFFu, TAlphaColors::Blue, 0x00000000u});
+    for (const float left : {0.0f, 2.0f}) {
+        TBitmapCanvas canvas(4, 2);
+        ASSERT_TRUE(canvas.BeginScene());
+        canvas.Clear(TAlphaColors::Black);
+        canvas.DrawTexture(texture, {0, 0, 2, 2}, {left, 0, left + 2, 2}, 1.0f);
+        canvas.EndScene();
+        const int x = static_cast<int>(left);
+        EXPECT_EQ(canvas.Bitmap().GetPixel(x, 0), TAlphaColors::Blue) << "top row first";
+        EXPECT_EQ(canvas.Bitmap().GetPixel(x + 1, 0), TAlphaColors::Black) << "transparent leaves the canvas";
+        EXPECT_EQ(canvas.Bitmap().GetPixel(x, 1), TAlphaColors::Red);
+        EXPECT_EQ(canvas.Bitmap().GetPixel(x + 1, 1) & 0x00FFFFFFu, 0x00808080u) << "half white over black";
+        EXPECT_EQ(canvas.Bitmap().GetPixel(left > 0 ? 0 : 3, 0), TAlphaColors::Black) << "nothing beside it";
+    }
+    texture.SetHandle(0);
+}
+
 } // namespace

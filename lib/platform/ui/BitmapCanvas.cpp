@@ -1,9 +1,11 @@
 #include "platform/ui/BitmapCanvas.hpp"
 
+#include "platform/context/Texture.hpp"
 #include "platform/ui/GLCanvasOps.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velodra {
 
@@ -39,38 +41,49 @@ void TBitmapCanvas::SetSize(int AWidth, int AHeight) {
 
 void TBitmapCanvas::DoClear(TAlphaColor AColor) { FBitmap.Clear(AColor); }
 
-// A whole BGRA bitmap drawn at its own size on whole pixels, fully opaque: the viewport's frame on a
-// headless form, every frame. Rows are walked directly; only pixels that are neither opaque nor fully
-// transparent blend.
-bool TBitmapCanvas::DrawBitmapOneToOne(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest,
-                                       float AOpacity) {
-    const int w = ABitmap.Width();
-    const int h = ABitmap.Height();
+// A whole picture drawn at its own size on whole pixels, fully opaque: the viewport's frame on a
+// headless form, every frame. Rows are copied straight; only pixels that are not opaque blend.
+bool TBitmapCanvas::IsOneToOne(int AWidth, int AHeight, const TRectF& ASource, const TRectF& ADest, float AOpacity) const {
     const int x0 = static_cast<int>(ADest.Left);
     const int y0 = static_cast<int>(ADest.Top);
-    if (AOpacity < 1.0f || ABitmap.PixelFormat() != TPixelFormat::BGRA || FBitmap.PixelFormat() != TPixelFormat::BGRA ||
-        ASource != TRectF(0, 0, static_cast<float>(w), static_cast<float>(h)) ||
-        ADest != TRectF(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x0 + w), static_cast<float>(y0 + h)) ||
-        x0 < 0 || y0 < 0 || x0 + w > Width() || y0 + h > Height())
-        return false;
-    TBitmap& source = const_cast<TBitmap&>(ABitmap);
-    TBitmapData from = source.Map(TMapAccess::Read);
+    return AOpacity >= 1.0f && FBitmap.PixelFormat() == TPixelFormat::BGRA &&
+           ASource == TRectF(0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)) &&
+           ADest == TRectF(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x0 + AWidth),
+                           static_cast<float>(y0 + AHeight)) &&
+           x0 >= 0 && y0 >= 0 && x0 + AWidth <= Width() && y0 + AHeight <= Height();
+}
+
+void TBitmapCanvas::CopyRows(int AWidth, int AHeight, const TRectF& ADest,
+                             const std::function<const TAlphaColor*(int ARow)>& ARow) {
+    const int x0 = static_cast<int>(ADest.Left);
+    const int y0 = static_cast<int>(ADest.Top);
     TBitmapData to = FBitmap.Map(TMapAccess::ReadWrite);
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const TAlphaColor*>(from.Scanline(y));
+    for (int y = 0; y < AHeight; ++y) {
+        const TAlphaColor* src = ARow(y);
         auto* dst = reinterpret_cast<TAlphaColor*>(to.Scanline(y0 + y)) + x0;
-        for (int x = 0; x < w; ++x) {
+        bool opaque = true;
+        for (int x = 0; x < AWidth && opaque; ++x) opaque = (src[x] >> 24) == 0xFFu;
+        if (opaque) {
+            std::memcpy(dst, src, static_cast<std::size_t>(AWidth) * sizeof(TAlphaColor));
+            continue;
+        }
+        for (int x = 0; x < AWidth; ++x) {
             const std::uint32_t alpha = src[x] >> 24;
             if (alpha == 0xFFu) dst[x] = src[x];
             else if (alpha != 0) dst[x] = Blend(src[x], dst[x], 1.0f);
         }
     }
-    return true;
 }
 
 void TBitmapCanvas::DoDrawBitmap(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest, float AOpacity) {
     if (ABitmap.IsEmpty()) return;
-    if (DrawBitmapOneToOne(ABitmap, ASource, ADest, AOpacity)) return;
+    if (ABitmap.PixelFormat() == TPixelFormat::BGRA &&
+        IsOneToOne(ABitmap.Width(), ABitmap.Height(), ASource, ADest, AOpacity)) {
+        TBitmapData from = const_cast<TBitmap&>(ABitmap).Map(TMapAccess::Read);
+        CopyRows(ABitmap.Width(), ABitmap.Height(), ADest,
+                 [&](int ARow) { return reinterpret_cast<const TAlphaColor*>(from.Scanline(ARow)); });
+        return;
+    }
     const TRectF visible = ADest.Intersect(TRectF(0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())));
     if (visible.IsEmpty()) return;
     const int x0 = static_cast<int>(std::floor(visible.Left));
@@ -88,6 +101,17 @@ void TBitmapCanvas::DoDrawBitmap(const TBitmap& ABitmap, const TRectF& ASource, 
 }
 
 void TBitmapCanvas::DoDrawTexture(const TTexture& ATexture, const TRectF& ASource, const TRectF& ADest, float AOpacity) {
+    if (IsOneToOne(ATexture.Width(), ATexture.Height(), ASource, ADest, AOpacity)) {
+        // Straight from the read-back rows (bottom row first) into the canvas: no bitmap between.
+        GLReadTextureRows(ATexture, FReadBack);
+        const auto* rows = reinterpret_cast<const TAlphaColor*>(FReadBack.data());
+        const int width = ATexture.Width();
+        const int height = ATexture.Height();
+        CopyRows(width, height, ADest, [&](int ARow) {
+            return rows + static_cast<std::size_t>(height - 1 - ARow) * static_cast<std::size_t>(width);
+        });
+        return;
+    }
     TBitmap frame;
     GLReadTexture(ATexture, frame);
     DoDrawBitmap(frame, ASource, ADest, AOpacity);

@@ -6,6 +6,10 @@
 #include "platform/image/Bitmap.hpp"
 #include "platform/ui/Canvas.hpp"
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 namespace velodra {
 
 class TBitmapCanvas final : public TCanvas {
@@ -23,9 +27,13 @@ protected:
     void DoPresent() override {}
 
 private:
-    bool DrawBitmapOneToOne(const TBitmap& ABitmap, const TRectF& ASource, const TRectF& ADest, float AOpacity);
+    bool IsOneToOne(int AWidth, int AHeight, const TRectF& ASource, const TRectF& ADest, float AOpacity) const;
+    // Copies AHeight rows of AWidth BGRA pixels (ARow gives row y, top first) to ADest's top-left.
+    void CopyRows(int AWidth, int AHeight, const TRectF& ADest, const std::function<const TAlphaColor*(int ARow)>& ARow);
 
     TBitmap FBitmap;
+    // Kept between frames: a texture read back every frame reuses it.
+    std::vector<std::uint8_t> FReadBack;
 };
 
 } // namespace velodra

@@ -56,19 +56,26 @@ private:
 
 } // namespace
 
-void GLReadTexture(const TTexture& ATexture, TBitmap& ABitmap) {
+void GLReadTextureRows(const TTexture& ATexture, std::vector<std::uint8_t>& ARows) {
     const int width = ATexture.Width();
     const int height = ATexture.Height();
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+    ARows.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, ATexture.Handle());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, ARows.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     glPopClientAttrib();
+}
+
+void GLReadTexture(const TTexture& ATexture, TBitmap& ABitmap) {
+    std::vector<std::uint8_t> rows;
+    GLReadTextureRows(ATexture, rows);
+    const int width = ATexture.Width();
+    const int height = ATexture.Height();
     ABitmap.SetPixelFormat(TPixelFormat::BGRA);
     ABitmap.SetSize(width, height);
     TBitmapData data = ABitmap.Map(TMapAccess::Write);

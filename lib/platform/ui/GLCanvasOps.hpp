@@ -5,6 +5,7 @@
 #include "platform/math/RectF.hpp"
 
 #include <cstdint>
+#include <vector>
 
 namespace velodra {
 
@@ -14,6 +15,8 @@ class TTexture;
 // Reads ATexture's pixels (a texture with a GL object) into ABitmap (resized to the texture, BGRA, top
 // row first).
 void GLReadTexture(const TTexture& ATexture, TBitmap& ABitmap);
+// The texture's BGRA pixels as OpenGL holds them (bottom row first) into ARows, resized to fit.
+void GLReadTextureRows(const TTexture& ATexture, std::vector<std::uint8_t>& ARows);
 
 // Draws the GL texture ATexture (AWidth x AHeight pixels; ABottomUp when its first row is the bottom
 // of the picture) stretched from ASource over ADest of the default frame buffer, which is ATargetWidth x
