@@ -57,6 +57,8 @@ std::string MessageOf(std::exception_ptr AError) {
 
 void TVelodraViewport::TimerTick() {
     if (IsDestroying() || !ParentedVisible() || FTimerFramesInProgress.load() > 0) return;
+    // A closed form shows nothing: its hidden window is not drawn into.
+    if (const TForm* form = Form(); form && form->Closed()) return;
     TStopwatch stopwatch;
     if (FDiagnosticsActive) stopwatch.Start();
     if (TApplication* application = TApplication::Instance()) application->ProcessMessages();

@@ -96,6 +96,13 @@ TEST_F(GLViewport, TheDesignCameraControllerTakesTheDragsOfTheViewportWhileItSho
     Viewport->MouseMove({TShiftStateFlag::ssLeft}, 110, 10);
     Viewport->MouseUp(TMouseButton::mbLeft, {}, 110, 10);
     EXPECT_EQ(controller->Impulse.X, 100.0f);
+    // Through the form, as the window system delivers it: the viewport under the cursor gets the drag.
+    Form->HandleMouseDown(TMouseButton::mbLeft, {}, 10, 10);
+    Form->HandleMouseMove({}, 60, 10);
+    Form->HandleMouseUp(TMouseButton::mbLeft, {}, 60, 10);
+    EXPECT_EQ(controller->Impulse.X, 150.0f);
+    Form->HandleMouseWheel({}, 120);
+    EXPECT_NEAR(controller->Impulse.Z, 18.0f, 1e-4f);
     Viewport->SetUsingDesignCamera(false);
     EXPECT_EQ(controller->Viewport(), nullptr);
     EXPECT_TRUE(controller->Enabled());
@@ -262,6 +269,43 @@ TEST_F(GLViewport, DiagnosticsCountTheFramesAndPrintThemOverTheFrame) {
     Viewport->SetDiagnosticsActive(false);
     const TBitmap& plain = Frame();
     EXPECT_NE(plain.GetPixel(5, 5), TAlphaColors::White);
+}
+
+TEST_F(GLViewport, WithManualRenderingAPaintShowsTheLastFrameAndOnlyRenderManualRenders) {
+    Viewport->SetUseFixedFrameRate(false);
+    Viewport->SetManualRendering(true);
+    TTestSquare* square = AddSquare(0xFFFF0000);
+    Viewport->Repaint();
+    Form->PaintRects();
+    EXPECT_EQ(square->Draws, 0);
+    Viewport->RenderManual();
+    EXPECT_EQ(square->Draws, 1);
+    Viewport->Repaint();
+    Form->PaintRects();
+    EXPECT_EQ(square->Draws, 1) << "a repaint shows the retained frame";
+    Viewport->SetManualRendering(false);
+    Viewport->Repaint();
+    Form->PaintRects();
+    EXPECT_EQ(square->Draws, 2) << "without a fixed rate or manual rendering a paint renders";
+}
+
+// A scene camera without a target looks along its own Z axis, from where it stands.
+TEST_F(GLViewport, ASceneCameraWithoutATargetShowsWhatLiesAlongItsAxis) {
+    auto* camera = new TCamera(Viewport);
+    camera->SetParent(Viewport);
+    ASSERT_EQ(camera->Target(), nullptr);
+    TTestSquare* ahead = AddSquare(0xFFFF0000, {0, 0, 0});
+    TTestSquare* behind = AddSquare(0xFF00FF00, {0, 0, -10});
+    Viewport->SetCamera(camera);
+    Viewport->SetUsingDesignCamera(false);
+    EXPECT_EQ(Viewport->CurrentCamera(), camera);
+    const TBitmap& frame = Frame();
+    EXPECT_EQ(ahead->Draws, 1);
+    EXPECT_EQ(behind->Draws, 0);
+    EXPECT_EQ(frame.GetPixel(32, 24), 0xFFFF0000u);
+    delete camera;
+    EXPECT_EQ(Viewport->Camera(), nullptr) << "a deleted camera is forgotten";
+    EXPECT_EQ(Viewport->CurrentCamera(), Viewport->GetDesignCamera());
 }
 
 TEST_F(GLViewport, LightsReachTheContextInTheOrderTheyJoined) {

@@ -67,7 +67,11 @@ TEST(GLWindowedViewport, AFrameGoesThroughThePipelineIntoTheWindow) {
         EXPECT_EQ(ShownPixel(window, 2, 2), 0xFF0000FFu) << "the background";
         EXPECT_EQ(ShownPixel(window, 32, 16), 0xFFFF0000u) << "the square, above the centre";
         EXPECT_EQ(ShownPixel(window, 32, 40), 0xFF0000FFu);
+        // A window closed between frames: the next tick neither draws into it nor fails.
         form->Close();
+        const int closed = form->Canvas().PresentCount();
+        EXPECT_NO_THROW(viewport->TimerTick());
+        EXPECT_EQ(form->Canvas().PresentCount(), closed);
         app.Run();
     }
     TVelodraContext::ClearPrograms();
