@@ -391,6 +391,11 @@ void TVelodraViewport::Resize() {
     Invalidate();
 }
 
+void TVelodraViewport::ScaleChanged() {
+    TControl::ScaleChanged();
+    Resize();
+}
+
 // ---- render passes ----
 
 void TVelodraViewport::AddRenderPass(TVelodraRenderPassController* AController) {

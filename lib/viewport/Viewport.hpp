@@ -206,6 +206,8 @@ public:
 protected:
     void Paint() override;
     void Resize() override;
+    // Renders at the new scale when HighRes asks for the form's scale.
+    void ScaleChanged() override;
     void DoAddObject(TSceneObject* AObject) override;
     void DoInsertObject(int AIndex, TSceneObject* AObject) override;
     void DoRemoveObject(TSceneObject* AObject) override;

@@ -144,6 +144,17 @@ TEST(ViewportFrameRate, TheStepIsTheIntervalOfTheRateTheDisplayAllows) {
         EXPECT_EQ(FrameRateStepFor(c.Rate, c.VSync, c.Refresh), c.Step) << c.Rate << " fps, vsync " << c.VSync << ", " << c.Refresh << " Hz";
 }
 
+TEST_F(GLViewport, WithHighResItRendersAtTheFormsScaleWhenTheScaleChanges) {
+    Form->HandleResize(64, 48, 128, 96);
+    EXPECT_EQ(Viewport->ViewportScale(), 1.0f) << "HighRes is off";
+    EXPECT_EQ(Viewport->Renderer()->GetSize(), (TPoint{64, 48}));
+    Viewport->SetHighRes(true);
+    EXPECT_EQ(Viewport->Renderer()->GetSize(), (TPoint{128, 96}));
+    Form->HandleResize(64, 48, 96, 72);
+    EXPECT_EQ(Viewport->ViewportScale(), 1.5f);
+    EXPECT_EQ(Viewport->Renderer()->GetSize(), (TPoint{96, 72}));
+}
+
 TEST_F(GLViewport, AnIllegalResizeIsLoggedAndKeepsTheRenderer) {
     TRenderer* renderer = Viewport->Renderer();
     TLogCapture log;

@@ -4,6 +4,7 @@
 #include "platform/ui/Form.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace velodra {
 
@@ -180,6 +181,11 @@ void TControl::ParentChanged() {
     TSceneObject::ParentChanged();
     FitToParent();
     Repaint();
+}
+
+void TControl::ScaleChanged() {
+    for (TSceneObject* child : std::vector(ChildList()))
+        if (auto* control = dynamic_cast<TControl*>(child)) control->ScaleChanged();
 }
 
 } // namespace velodra

@@ -101,6 +101,8 @@ protected:
     virtual void Paint() {}
     // The size changed (or was first laid out).
     virtual void Resize();
+    // The form's scale (frame-buffer pixels per client unit) changed; tells the child controls.
+    virtual void ScaleChanged();
     // Lays the client-aligned child controls over the whole control.
     void Realign();
 

@@ -160,9 +160,11 @@ void TForm::HandleResize(int AClientWidth, int AClientHeight, int AFrameBufferWi
         ~TDone() { Flag = false; }
     } done{FResizingFromWindow};
     if (FWindow) FCanvas->SetSize(AFrameBufferWidth, AFrameBufferHeight);
+    const float previousScale = FScale;
     if (AClientWidth > 0 && AFrameBufferWidth > 0)
         FScale = static_cast<float>(AFrameBufferWidth) / static_cast<float>(AClientWidth);
     SetClientSize(AClientWidth, AClientHeight);
+    if (FScale != previousScale) ScaleChanged();
 }
 
 void TForm::ControlRemoved(TControl* AControl) {
