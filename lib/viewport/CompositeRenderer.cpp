@@ -1,7 +1,8 @@
 #include "viewport/CompositeRenderer.hpp"
 
 #include "viewport/DeferredComposite.hpp"
-#include "viewport/EmbeddedPasses.hpp"
+#include "viewport/BlurPasses.hpp"
+#include "viewport/GlobalIllumPasses.hpp"
 #include "viewport/FXAA.hpp"
 
 #include "context/Context.hpp"

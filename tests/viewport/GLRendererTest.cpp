@@ -3,7 +3,8 @@
 #include "RendererFixtures.hpp"
 
 #include "viewport/DeferredComposite.hpp"
-#include "viewport/EmbeddedPasses.hpp"
+#include "viewport/BlurPasses.hpp"
+#include "viewport/GlobalIllumPasses.hpp"
 #include "viewport/FXAA.hpp"
 #include "viewport/LegacyRenderer.hpp"
 
