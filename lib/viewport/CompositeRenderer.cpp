@@ -247,12 +247,19 @@ TTexture* TCompositeRenderer::RenderEmissiveBlur(TRenderContext* ARenderContext)
 
 void TCompositeRenderer::RenderGlobalIllum(TRenderContext* ARenderContext) {
     if (!GetContext() || FFlags.Contains(TRendererFlag::IgnoreGlobalIllum) || FGlobalIllumDetail <= 0) return;
+    // Both draw with this renderer's context, reading the G-buffer it drew.
+    if (!FVoxelizePass && FVoxelizeCtrl) {
+        FVoxelizeCtrl->SetBorrowedRenderer(this);
+        FVoxelizeCtrl->SetPositionTexture(FPositionTexture.get());
+        FVoxelizeCtrl->SetAlbedoTexture(FAlbedoTexture.get());
+    }
     Execute(PassOf(FVoxelizeCtrl, FVoxelizePass, "renderer do not contain global illumination voxelize render-pass").get(),
             ARenderContext);
     if (!FGlobalIllumPass && FGlobalIllumCtrl) {
         FGlobalIllumCtrl->SetPositionTexture(FPositionTexture.get());
         FGlobalIllumCtrl->SetNormalsTexture(FNormalsTexture.get());
         FGlobalIllumCtrl->SetVoxelGeometry(FVoxelizeCtrl);
+        FGlobalIllumCtrl->SetBorrowedRenderer(this);
     }
     Execute(PassOf(FGlobalIllumCtrl, FGlobalIllumPass, "renderer do not contain global illumination render-pass").get(),
             ARenderContext);

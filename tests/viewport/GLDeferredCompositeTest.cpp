@@ -188,13 +188,8 @@ TEST_F(GLDeferredComposite, TheUniformBlockMatchesTheDriversReflection) {
 TEST(DeferredCompositeShader, TheUniformBlockMatchesGlslangsReflection) {
     const std::string file = ::testing::TempDir() + "velodra-composite.frag";
     std::ofstream(file) << DeferredCompositePixelShaderText();
-    const std::string command = "glslangValidator -l -q --reflect-all-block-variables " + file + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) output.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    const auto [status, output] = RunCommand("glslangValidator -l -q --reflect-all-block-variables " + file);
+    ASSERT_EQ(status, 0) << output;
     std::remove(file.c_str());
 
     std::map<std::string, int> reflected;

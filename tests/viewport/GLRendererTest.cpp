@@ -18,44 +18,8 @@ namespace velodra::test {
 
 namespace {
 
-constexpr int Size = 8;
-
-
-// The texel at (AX, AY) of a 2D texture as floats (a one-channel texture reads as (r, 0, 0, 1)).
-std::array<float, 4> ReadTexel(const TTexture* ATexture, int AX, int AY) {
-    const int w = ATexture->Width(), h = ATexture->Height();
-    std::vector<float> texels(static_cast<std::size_t>(w) * h * 4);
-    glBindTexture(GL_TEXTURE_2D, ATexture->Handle());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const float* t = &texels[(static_cast<std::size_t>(AY) * w + AX) * 4];
-    return {t[0], t[1], t[2], t[3]};
-}
-
-class GLRenderer : public GLTest {
+class GLRenderer : public GLRendererFixture {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        RegisterRenderers();
-        Viewport = std::make_unique<TRendererViewport>(Size, Size);
-    }
-    void TearDown() override {
-        Renderer.reset();
-        Viewport.reset();
-        RegisterRendererClass(TRendererType::ForwardRenderer, nullptr);
-        RegisterRendererClass(TRendererType::LegacyRenderer, nullptr);
-        GLTest::TearDown();
-    }
-
-    template <class T> T& Make(TRendererFlags AFlags = {}) {
-        auto renderer = MakeRenderer<T>("Viewport@1", Viewport.get(), AFlags);
-        T& result = *renderer;
-        Renderer = std::move(renderer);
-        Viewport->Host(Renderer.get());
-        Renderer->Apply();
-        return result;
-    }
-
     // A quad from x = ALeft to ARight over the whole height, at depth AZ.
     void DrawQuad(float ALeft, float ARight, float AZ, TAlphaColor AColor) {
         TVertexBuffer vertices(PositionColor(), 0);
@@ -67,8 +31,6 @@ protected:
         Renderer->GetContext()->DrawTriangles(vertices, indices, &Material.Material, 1.0f);
     }
 
-    std::unique_ptr<TRendererViewport> Viewport;
-    std::unique_ptr<TRenderer> Renderer;
     TTestMaterial Material{PassThroughVertexShader(), FiveTargetsPixelShader};
 };
 

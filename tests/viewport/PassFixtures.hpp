@@ -7,7 +7,11 @@
 #include "viewport/RenderPassController.hpp"
 #include "viewport/RenderPassHost.hpp"
 
+#include <array>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velodra::test {
@@ -108,6 +112,27 @@ inline void ExecutePass(TTestViewport& AViewport, TVelodraRenderPassController& 
     TRenderContext rendering;
     rendering.DefaultRendering = [] {};
     context->ExecuteRenderPass(pass.get(), &rendering);
+}
+
+// The texel at (AX, AY) of a 2D texture as floats (a one-channel texture reads as (r, 0, 0, 1)).
+inline std::array<float, 4> ReadTexel(const TTexture* ATexture, int AX, int AY) {
+    const int w = ATexture->Width(), h = ATexture->Height();
+    std::vector<float> texels(static_cast<std::size_t>(w) * h * 4);
+    glBindTexture(GL_TEXTURE_2D, ATexture->Handle());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const float* t = &texels[(static_cast<std::size_t>(AY) * w + AX) * 4];
+    return {t[0], t[1], t[2], t[3]};
+}
+
+// Runs a shell command: its exit status (as pclose gives it) and what it wrote to stdout and stderr.
+inline std::pair<int, std::string> RunCommand(const std::string& ACommand) {
+    FILE* pipe = popen((ACommand + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, "cannot run " + ACommand};
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) output.append(buffer, n);
+    return {pclose(pipe), output};
 }
 
 // A BGRA texture bitmap of one colour, uploaded.

@@ -38,4 +38,36 @@ public:
     void Host(IRenderPassRenderer* ARenderer) { MainRenderer = Current = ARenderer; }
 };
 
+// Renderers registered, a renderer viewport of ASize pixels, and the renderer under test (Make).
+class GLRendererFixture : public GLTest {
+protected:
+    static constexpr int Size = 8;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        RegisterRenderers();
+        Viewport = std::make_unique<TRendererViewport>(Size, Size);
+    }
+    void TearDown() override {
+        Renderer.reset();
+        Viewport.reset();
+        RegisterRendererClass(TRendererType::ForwardRenderer, nullptr);
+        RegisterRendererClass(TRendererType::LegacyRenderer, nullptr);
+        GLTest::TearDown();
+    }
+
+    // A renderer of class T hosted by the viewport and applied; it replaces the one before.
+    template <class T> T& Make(TRendererFlags AFlags = {}) {
+        auto renderer = MakeRenderer<T>("Viewport@1", Viewport.get(), AFlags);
+        T& result = *renderer;
+        Renderer = std::move(renderer);
+        Viewport->Host(Renderer.get());
+        Renderer->Apply();
+        return result;
+    }
+
+    std::unique_ptr<TRendererViewport> Viewport;
+    std::unique_ptr<TRenderer> Renderer;
+};
+
 } // namespace velodra::test
