@@ -32,20 +32,9 @@ std::array<float, 4> ReadTexel(const TTexture* ATexture, int AX, int AY) {
     return {t[0], t[1], t[2], t[3]};
 }
 
-class GLRenderer : public GLTest {
+class GLRenderer : public GLRendererTestBase {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        RegisterRenderers();
-        Viewport = std::make_unique<TRendererViewport>(Size, Size);
-    }
-    void TearDown() override {
-        Renderer.reset();
-        Viewport.reset();
-        RegisterRendererClass(TRendererType::ForwardRenderer, nullptr);
-        RegisterRendererClass(TRendererType::LegacyRenderer, nullptr);
-        GLTest::TearDown();
-    }
+    GLRenderer() : GLRendererTestBase(Size, Size) {}
 
     template <class T> T& Make(TRendererFlags AFlags = {}) {
         auto renderer = MakeRenderer<T>("Viewport@1", Viewport.get(), AFlags);
@@ -67,8 +56,6 @@ protected:
         Renderer->GetContext()->DrawTriangles(vertices, indices, &Material.Material, 1.0f);
     }
 
-    std::unique_ptr<TRendererViewport> Viewport;
-    std::unique_ptr<TRenderer> Renderer;
     TTestMaterial Material{PassThroughVertexShader(), FiveTargetsPixelShader};
 };
 
