@@ -101,6 +101,7 @@ void TCompositeRenderer::CreateEmissiveBlurController() {
     FreeEmissiveBlurController(false);
     if (FFlags.Contains(TRendererFlag::IgnoreEmissiveBlur)) return;
     FEmissiveBlurCtrl = MakeController<TVelodraRenderPassEmissiveBlur>("_EmissiveBlur_");
+    FEmissiveBlurCtrl->SetBorrowedRenderer(this);
     FEmissiveBlurCtrl->SetBlurAmount(FEmissiveBlur);
 }
 
@@ -119,6 +120,7 @@ void TCompositeRenderer::CreateGlobalIllumControllers() {
     FGlobalIllumCtrl->SetShadowStrength(FShadowStrength);
     FGlobalIllumCtrl->SetReflectionStrength(FReflectionStrength);
     FGlobalIllumBlurCtrl = MakeController<TVelodraRenderPassGlobalIllumBlur>("_GlobalIllumBlur_");
+    FGlobalIllumBlurCtrl->SetBorrowedRenderer(this);
     FGlobalIllumBlurCtrl->SetEnabled(enabled);
     FGlobalIllumBlurCtrl->SetBlurAmount(FGlobalIllumSoftness);
     FGlobalIllumBlurCtrl->SetInputPass(FGlobalIllumCtrl);

@@ -40,13 +40,6 @@ std::vector<TContextShaderVariable> PixelVariables() {
     return variables;
 }
 
-std::unique_ptr<TContextShader> MakeShader(TContextShaderKind AKind, const std::string& AName, const std::string& AText,
-                                           std::vector<TContextShaderVariable> AVariables) {
-    return std::make_unique<TContextShader>(
-        AKind, AName,
-        std::vector<TContextShaderSource>{TContextShaderSource(TContextShaderArch::GLSL, AText, std::move(AVariables))});
-}
-
 } // namespace
 
 // ---- material source ----
@@ -64,11 +57,11 @@ std::unique_ptr<TVelodraRenderPassMaterial> TDeferredCompositeMaterialSource::Cr
 TDeferredCompositeMaterial::TDeferredCompositeMaterial(TVelodraRenderPassMaterialSource* ASource)
     : TVelodraRenderPassMaterial(ASource) {
     const auto identity = static_cast<std::uint64_t>(ObjectId());
-    FVertexShader = MakeShader(TContextShaderKind::VertexShader, Format("deferred.composite-%d.fvs", identity),
-                               DeferredCompositeVertexShaderText(),
-                               {TContextShaderVariable("ModelViewProjMatrix", TContextShaderVariableKind::Matrix, 0, 4)});
-    FPixelShader = MakeShader(TContextShaderKind::PixelShader, Format("deferred.composite-%d.fps", identity),
-                              DeferredCompositePixelShaderText(), PixelVariables());
+    FVertexShader = MakePassShader(TContextShaderKind::VertexShader, Format("deferred.composite-%d.fvs", identity),
+                                   DeferredCompositeVertexShaderText(),
+                                   {TContextShaderVariable("ModelViewProjMatrix", TContextShaderVariableKind::Matrix, 0, 4)});
+    FPixelShader = MakePassShader(TContextShaderKind::PixelShader, Format("deferred.composite-%d.fps", identity),
+                                  DeferredCompositePixelShaderText(), PixelVariables());
 }
 
 TDeferredCompositeMaterial::~TDeferredCompositeMaterial() {
@@ -99,9 +92,11 @@ void TDeferredCompositeMaterial::DoApply(TContext3D& AContext) {
                                true);
     for (const auto& t : CompositeTextures) context->SetShaderVariable(t.Name, this->*t.Field);
     auto* composite = dynamic_cast<TVelodraRenderPassDeferredComposite*>(pass);
-    if (TVelodraRenderPassController* gi = composite ? composite->GetGlobalIllumPass() : nullptr) {
+    // A linked pass without an image yet (nothing drawn) leaves global illumination off.
+    TVelodraRenderPassController* gi = composite ? composite->GetGlobalIllumPass() : nullptr;
+    if (TTexture* illumination = gi ? gi->GetOutputTexture() : nullptr) {
         FShaderData.GlobalIllum = 1;
-        context->SetShaderVariable("GlobalIllumination", gi->GetOutputTexture());
+        context->SetShaderVariable("GlobalIllumination", illumination);
     } else {
         FShaderData.VoxelCenter = {0, 0, 0};
         FShaderData.GlobalIllum = 0;

@@ -17,12 +17,6 @@ VELODRA_IMPLEMENT_CLASS(TVelodraRenderPassFXAA, "Viewport.RenderPass.FXAA")
 
 namespace {
 
-std::unique_ptr<TContextShader> MakeShader(TContextShaderKind AKind, const std::string& AName, const std::string& AText,
-                                           TContextShaderVariable AVariable) {
-    return std::make_unique<TContextShader>(
-        AKind, AName, std::vector<TContextShaderSource>{TContextShaderSource(TContextShaderArch::GLSL, AText, {AVariable})});
-}
-
 const TRendererFlags FXAARendererFlags{TRendererFlag::IgnoreRenderTargets, TRendererFlag::IgnoreCompositeCtrl,
                                        TRendererFlag::IgnoreEmissiveBlur, TRendererFlag::IgnoreGlobalIllum};
 
@@ -44,20 +38,15 @@ void TFXAAMaterialSource::DoChange() {
 
 TFXAAMaterial::TFXAAMaterial(TVelodraRenderPassMaterialSource* ASource) : TVelodraRenderPassMaterial(ASource) {
     const auto identity = static_cast<std::uint64_t>(ObjectId());
-    FVertexShader = MakeShader(TContextShaderKind::VertexShader, Format("FXAA-%d.fvs", identity), FXAAVertexShaderText(),
-                               TContextShaderVariable("ModelViewProjMatrix", TContextShaderVariableKind::Matrix, 0, 4));
-    FPixelShader = MakeShader(TContextShaderKind::PixelShader, Format("FXAA-%d.fps", identity), FXAAPixelShaderText(),
-                              TContextShaderVariable("Input", TContextShaderVariableKind::Texture, 0));
+    FVertexShader = MakePassShader(TContextShaderKind::VertexShader, Format("FXAA-%d.fvs", identity), FXAAVertexShaderText(),
+                                   {TContextShaderVariable("ModelViewProjMatrix", TContextShaderVariableKind::Matrix, 0, 4)});
+    FPixelShader = MakePassShader(TContextShaderKind::PixelShader, Format("FXAA-%d.fps", identity), FXAAPixelShaderText(),
+                                  {TContextShaderVariable("Input", TContextShaderVariableKind::Texture, 0)});
 }
 
 void TFXAAMaterial::DoApply(TContext3D& AContext) {
-    AContext.SetShaders(FVertexShader.get(), FPixelShader.get());
-    auto* context = dynamic_cast<TVelodraContext*>(&AContext);
+    TVelodraContext* context = ApplyPassShaders(AContext, FVertexShader.get(), FPixelShader.get());
     if (!context) return;
-    TVelodraRenderPassController* pass = OwnerPass();
-    context->SetShaderVariable("ModelViewProjMatrix",
-                               pass ? pass->GetCurrentModelViewProjectionMatrix() : context->CurrentModelViewProjectionMatrix(),
-                               true);
     TTexture* texture = FInputTexture;
     if (!texture && FSource && FSource->GetInputPass()) texture = FSource->GetInputPass()->GetOutputTexture();
     if (!texture) texture = context->Texture();

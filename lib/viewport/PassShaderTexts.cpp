@@ -155,4 +155,34 @@ void main() {
     return text;
 }
 
+// The blur draws the same full-screen rectangle as the composite.
+const std::string& GaussianBlurVertexShaderText() { return DeferredCompositeVertexShaderText(); }
+
+// Texels are fetched, not filtered, and their coordinates clamped to the image: the edge texels
+// repeat outward. The weights are normalised by their sum.
+const std::string& GaussianBlurPixelShaderText() {
+    static const std::string text = std::string(Version) + R"(in vec4 TEX0;
+uniform sampler2D _Input;
+uniform vec4 _Kernel;
+layout(location = 0) out vec4 o_FragColor;
+void main() {
+    ivec2 size = textureSize(_Input, 0);
+    ivec2 last = size - ivec2(1);
+    ivec2 centre = clamp(ivec2(TEX0.xy * vec2(size)), ivec2(0), last);
+    ivec2 axis = ivec2(_Kernel.xy);
+    int radius = int(_Kernel.z);
+    float twoSigmaSquared = max(2.0 * _Kernel.w * _Kernel.w, 1e-6);
+    vec4 sum = vec4(0.0);
+    float total = 0.0;
+    for (int i = -radius; i <= radius; ++i) {
+        float weight = exp(-float(i * i) / twoSigmaSquared);
+        sum += weight * texelFetch(_Input, clamp(centre + axis * i, ivec2(0), last), 0);
+        total += weight;
+    }
+    o_FragColor = sum / total;
+}
+)";
+    return text;
+}
+
 } // namespace velodra

@@ -11,5 +11,8 @@ const std::string& DeferredCompositeVertexShaderText();
 const std::string& DeferredCompositePixelShaderText();
 const std::string& FXAAVertexShaderText();
 const std::string& FXAAPixelShaderText();
+// One axis of the Gaussian blur; "Kernel" holds the axis (x, y), the radius and sigma in texels.
+const std::string& GaussianBlurVertexShaderText();
+const std::string& GaussianBlurPixelShaderText();
 
 } // namespace velodra

@@ -26,6 +26,27 @@ TVelodraRenderPassMaterial* TVelodraRenderPassMaterialSource::GetValidMaterial()
     return FMaterial.get();
 }
 
+std::unique_ptr<TContextShader> TVelodraRenderPassMaterial::MakePassShader(TContextShaderKind AKind,
+                                                                          const std::string& AName,
+                                                                          const std::string& AText,
+                                                                          std::vector<TContextShaderVariable> AVariables) {
+    return std::make_unique<TContextShader>(
+        AKind, AName,
+        std::vector<TContextShaderSource>{TContextShaderSource(TContextShaderArch::GLSL, AText, std::move(AVariables))});
+}
+
+TVelodraContext* TVelodraRenderPassMaterial::ApplyPassShaders(TContext3D& AContext, TContextShader* AVertexShader,
+                                                             TContextShader* APixelShader) {
+    AContext.SetShaders(AVertexShader, APixelShader);
+    auto* context = dynamic_cast<TVelodraContext*>(&AContext);
+    if (!context) return nullptr;
+    TVelodraRenderPassController* pass = OwnerPass();
+    context->SetShaderVariable("ModelViewProjMatrix",
+                               pass ? pass->GetCurrentModelViewProjectionMatrix() : context->CurrentModelViewProjectionMatrix(),
+                               true);
+    return context;
+}
+
 TTexture* TVelodraRenderPassMaterial::GetPreviousRenderTexture(TVelodraContext& AContext) const {
     TVelodraRenderPassController* pass = OwnerPass();
     IRenderPassViewport* viewport = pass ? pass->GetViewport() : nullptr;

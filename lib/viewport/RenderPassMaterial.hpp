@@ -2,9 +2,12 @@
 // The material of a render pass and the source that makes it. A source belongs to one controller
 // (its owner pass) and may read the output of another (its input pass); either change lets the
 // source bring its material up to date.
+#include "platform/context/ContextShader.hpp"
 #include "platform/context/Material.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace velodra {
 
@@ -53,6 +56,13 @@ public:
 
 protected:
     TVelodraRenderPassController* OwnerPass() const { return FSource ? FSource->GetOwnerPass() : nullptr; }
+    // A GLSL shader of AKind from AText declaring AVariables.
+    static std::unique_ptr<TContextShader> MakePassShader(TContextShaderKind AKind, const std::string& AName,
+                                                          const std::string& AText,
+                                                          std::vector<TContextShaderVariable> AVariables);
+    // Sets the shaders and, on an engine context, "ModelViewProjMatrix" from the owner pass (or the
+    // context without one); that context, or nullptr on any other.
+    TVelodraContext* ApplyPassShaders(TContext3D& AContext, TContextShader* AVertexShader, TContextShader* APixelShader);
 
     TVelodraRenderPassMaterialSource* FSource = nullptr;
 };

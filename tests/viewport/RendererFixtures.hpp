@@ -7,25 +7,33 @@
 #include "viewport/CompositeRenderer.hpp"
 #include "viewport/RenderPassController.hpp"
 
+#include <string>
 #include <vector>
 
 namespace velodra::test {
 
-// Writes the five targets of the stages: colour, coverage, position, normal, emissive.
-inline const char* const FiveTargetsPixelShader = "#version 430\n"
-                                           "in vec4 v_Color;\n"
-                                           "layout(location = 0) out vec4 o_Albedo;\n"
-                                           "layout(location = 1) out vec4 o_Alpha;\n"
-                                           "layout(location = 2) out vec4 o_Position;\n"
-                                           "layout(location = 3) out vec4 o_Normal;\n"
-                                           "layout(location = 4) out vec4 o_Emissive;\n"
-                                           "void main() {\n"
-                                           "  o_Albedo = vec4(v_Color.rgb * v_Color.a, v_Color.a);\n"
-                                           "  o_Alpha = vec4(v_Color.a);\n"
-                                           "  o_Position = vec4(0.25);\n"
-                                           "  o_Normal = vec4(0.5);\n"
-                                           "  o_Emissive = vec4(0.125);\n"
-                                           "}\n";
+// Writes the five targets of the stages: colour (AAlbedo), coverage, position, normal, emissive
+// (AEmissive); both are GLSL expressions of the vertex colour v_Color.
+inline std::string FiveTargetsPixelShaderWith(const std::string& AAlbedo, const std::string& AEmissive) {
+    return "#version 430\n"
+           "in vec4 v_Color;\n"
+           "layout(location = 0) out vec4 o_Albedo;\n"
+           "layout(location = 1) out vec4 o_Alpha;\n"
+           "layout(location = 2) out vec4 o_Position;\n"
+           "layout(location = 3) out vec4 o_Normal;\n"
+           "layout(location = 4) out vec4 o_Emissive;\n"
+           "void main() {\n"
+           "  o_Albedo = " + AAlbedo + ";\n"
+           "  o_Alpha = vec4(v_Color.a);\n"
+           "  o_Position = vec4(0.25);\n"
+           "  o_Normal = vec4(0.5);\n"
+           "  o_Emissive = " + AEmissive + ";\n"
+           "}\n";
+}
+
+// Premultiplied vertex colour and a dim grey emissive.
+inline const std::string FiveTargetsPixelShader =
+    FiveTargetsPixelShaderWith("vec4(v_Color.rgb * v_Color.a, v_Color.a)", "vec4(0.125)");
 
 
 // The renderer under test is the viewport's main and current renderer; registering a pass does
@@ -38,15 +46,15 @@ public:
     void Host(IRenderPassRenderer* ARenderer) { MainRenderer = Current = ARenderer; }
 };
 
-// Renderers registered, a renderer viewport of ASize pixels, and the renderer under test (Make).
-class GLRendererFixture : public GLTest {
+// Renderers from the registry on a viewport of the given size; each test makes its Renderer, which
+// goes before the viewport.
+class GLRendererTestBase : public GLTest {
 protected:
-    static constexpr int Size = 8;
-
+    GLRendererTestBase(int AWidth, int AHeight) : FWidth(AWidth), FHeight(AHeight) {}
     void SetUp() override {
         GLTest::SetUp();
         RegisterRenderers();
-        Viewport = std::make_unique<TRendererViewport>(Size, Size);
+        Viewport = std::make_unique<TRendererViewport>(FWidth, FHeight);
     }
     void TearDown() override {
         Renderer.reset();
@@ -68,6 +76,17 @@ protected:
 
     std::unique_ptr<TRendererViewport> Viewport;
     std::unique_ptr<TRenderer> Renderer;
+
+private:
+    int FWidth;
+    int FHeight;
+};
+
+// The same on a viewport of Size x Size pixels.
+class GLRendererFixture : public GLRendererTestBase {
+protected:
+    static constexpr int Size = 8;
+    GLRendererFixture() : GLRendererTestBase(Size, Size) {}
 };
 
 } // namespace velodra::test
