@@ -157,10 +157,13 @@ void TVelodraContextOpenGLES::DoInitializeTexture(TTexture& ATexture) {
                 glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
                 const int levels = s.Engine ? s.Engine->MipMapLevels() : 0;
                 if (s.Kind == TVelodraTextureKind::ImageTexture3D && levels > 1) {
+                    // Each level at its own size (half the one above, at least 1): levels of the full
+                    // size would leave the texture incomplete and cost the base level's memory each.
                     glTexParameteri(s.Target, GL_TEXTURE_BASE_LEVEL, 0);
-                    glTexParameteri(s.Target, GL_TEXTURE_MAX_LEVEL, levels);
+                    glTexParameteri(s.Target, GL_TEXTURE_MAX_LEVEL, levels - 1);
                     for (int level = 0; level < levels; ++level)
-                        glTexImage3D(s.Target, level, static_cast<GLint>(s.Internal), w, h, s.Depth, 0, s.Format, s.Type,
+                        glTexImage3D(s.Target, level, static_cast<GLint>(s.Internal), std::max(1, w >> level),
+                                     std::max(1, h >> level), std::max(1, s.Depth >> level), 0, s.Format, s.Type,
                                      nullptr);
                 } else {
                     glTexImage3D(s.Target, 0, static_cast<GLint>(s.Internal), w, h, s.Depth, 0, s.Format, s.Type, nullptr);

@@ -74,6 +74,32 @@ TEST_F(GLTest, A3DSliceUploadWritesOnlyThatSlice) {
     EXPECT_THROW(bitmap.Update3DSlice(0, std::vector<std::uint8_t>(layer - 1, 0)), EArgumentOutOfRangeException);
 }
 
+// Every mip level of an image texture has its own size, so the texture is complete.
+TEST_F(GLTest, AnImageTextureWithMipLevelsHalvesEachLevel) {
+    TVelodraTexture texture;
+    texture.SetKind(TVelodraTextureKind::ImageTexture3D);
+    texture.SetSize(8, 4);
+    texture.SetDepth(2);
+    texture.SetMipMapLevels(3);
+    texture.Initialize();
+    ASSERT_NE(texture.Handle(), 0u);
+    glBindTexture(GL_TEXTURE_3D, texture.Handle());
+    const int expected[3][3] = {{8, 4, 2}, {4, 2, 1}, {2, 1, 1}};
+    for (int level = 0; level < 3; ++level) {
+        GLint w = 0, h = 0, d = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, level, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_3D, level, GL_TEXTURE_DEPTH, &d);
+        EXPECT_EQ(w, expected[level][0]) << "level " << level;
+        EXPECT_EQ(h, expected[level][1]) << "level " << level;
+        EXPECT_EQ(d, expected[level][2]) << "level " << level;
+    }
+    GLint maxLevel = 0;
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(maxLevel, 2);
+    glBindTexture(GL_TEXTURE_3D, 0);
+}
+
 TEST_F(GLTest, ABitmapTextureIsSampledAsDrawn) {
     TVelodraContext& context = MakeContext(8, 8);
     TTextureBitmap image(2, 2);
