@@ -20,7 +20,9 @@ template <typename TContainer>
 void ReserveLarge(TContainer& AContainer, std::size_t ASize) {
     if (ASize <= AContainer.capacity()) return;
     AContainer.reserve(ASize);
-    if (ASize >= LargeBufferBytes) AdviseLargePages(AContainer.data(), AContainer.capacity() * sizeof(*AContainer.data()));
+    // The threshold is in bytes, the size in elements.
+    const std::size_t bytes = AContainer.capacity() * sizeof(*AContainer.data());
+    if (bytes >= LargeBufferBytes) AdviseLargePages(AContainer.data(), bytes);
 }
 
 template <typename TContainer>
