@@ -9,6 +9,7 @@
 #include "platform/image/PngDecoder.hpp"
 #include "platform/image/StbInputChecks.hpp"
 
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,20 @@ const char* KindName(TStbImageKind AKind) {
     return "?";
 }
 
-// RGBA to BGRA where the pixels lie.
+// RGBA to BGRA where the pixels lie; on little-endian machines a pixel per 32-bit word, which the
+// compiler vectorises.
 void SwapRedAndBlue(std::uint8_t* APixels, std::size_t ACount) {
-    for (std::uint8_t* p = APixels; p != APixels + ACount * 4; p += 4) std::swap(p[0], p[2]);
+    for (std::size_t i = 0; i < ACount; ++i) {
+        std::uint8_t* pixel = APixels + 4 * i;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint32_t word;
+            std::memcpy(&word, pixel, 4);
+            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            std::memcpy(pixel, &word, 4);
+        } else {
+            std::swap(pixel[0], pixel[2]);
+        }
+    }
 }
 
 bool StartsWith(std::span<const std::uint8_t> AData, const char* ASignature, std::size_t ALength) {
