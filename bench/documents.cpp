@@ -5,6 +5,7 @@
 #include "defs/DefTypes.hpp"
 #include "formats/vdm/VdmBson.hpp"
 #include "formats/vdm/VdmExporter.hpp"
+#include "formats/vdm/VdmFile.hpp"
 #include "formats/vdm/VdmLoader.hpp"
 #include "platform/gfx/IndexBuffer.hpp"
 #include "platform/gfx/VertexBuffer.hpp"
@@ -15,6 +16,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -169,6 +171,28 @@ std::int64_t Processed(benchmark::State& AState, std::string_view ADocument) {
     return static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(ADocument.size());
 }
 
+// First writes to fresh memory fault, and the system clears each page before handing it over: with
+// hundreds of megabytes per load that can outweigh the work itself, and it varies with the
+// machine (page size, huge pages granted, hypervisor). Reported beside the time as faults per
+// iteration, so that two machines' figures can be told apart.
+class TFaultCounter {
+public:
+    explicit TFaultCounter(benchmark::State& AState) : FState(AState), FStart(MinorFaults()) {}
+    ~TFaultCounter() {
+        FState.counters["page_faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - FStart),
+                                                            benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static long MinorFaults() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+    benchmark::State& FState;
+    long FStart;
+};
+
 // ----- the engine -----
 
 // A stream that counts what it is given and keeps nothing: saving is measured up to handing the
@@ -206,6 +230,7 @@ void LoadModel(benchmark::State& AState, const std::string& AFile, std::string_v
     TVelodraLoaderVDM loader;
     // The file's bytes are in memory once, outside the measurement; each load reads them again.
     std::istringstream in(AFile);
+    const TFaultCounter faults(AState);
     for (auto _ : AState) {
         in.clear();
         in.seekg(0);
@@ -229,10 +254,36 @@ void BM_Layer_ParseToTree(benchmark::State& AState) {
     AState.SetBytesProcessed(Processed(AState, json));
 }
 
+// A BSON package's load in its three layers, each over the same bytes: reading the payload from
+// the stream, walking the document into the tree, building the definitions from that tree.
+void BM_Layer_ReadBsonPayload(benchmark::State& AState) {
+    std::istringstream in(Fixture().BsonFile());
+    const TFaultCounter faults(AState);
+    for (auto _ : AState) {
+        in.clear();
+        in.seekg(0);
+        const TVDMHeader header = TVDMHeader::Read(in);
+        benchmark::DoNotOptimize(ReadVDMPayload(in, header, DefaultMaxVDMPayloadBytes));
+    }
+    AState.SetBytesProcessed(Processed(AState, Fixture().Bson()));
+}
+
 void BM_Layer_BsonToTree(benchmark::State& AState) {
     const std::string_view bson = Fixture().Bson();
+    const TFaultCounter faults(AState);
     for (auto _ : AState) benchmark::DoNotOptimize(BSONToJSON(bson));
     AState.SetBytesProcessed(Processed(AState, bson));
+}
+
+void BM_Layer_BsonTreeToDefinitions(benchmark::State& AState) {
+    const TJSONDocument document = BSONToJSON(Fixture().Bson());
+    const TFaultCounter faults(AState);
+    for (auto _ : AState) {
+        TModelDef model;
+        model.FromJSON(document.Root());
+        benchmark::DoNotOptimize(model.VertexCount());
+    }
+    AState.SetBytesProcessed(Processed(AState, Fixture().Bson()));
 }
 
 void BM_Layer_TreeToDefinitions(benchmark::State& AState) {
@@ -310,6 +361,7 @@ double VisitBson(bson_iter_t& AIter) {
 
 void BM_Floor_LibbsonIterate(benchmark::State& AState) {
     const std::string_view bytes = Fixture().Bson();
+    const TFaultCounter faults(AState);
     for (auto _ : AState) {
         bson_t view;
         bson_init_static(&view, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -349,6 +401,8 @@ BENCHMARK(BM_Layer_DefinitionsToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_TreeToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_ParseToTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_TreeToDefinitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_ReadBsonPayload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_BsonToTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_BsonTreeToDefinitions)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

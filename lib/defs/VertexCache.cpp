@@ -3,6 +3,7 @@
 #include "defs/Crc32.hpp"
 #include "defs/MaterialDefs.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -12,13 +13,6 @@ namespace velodra {
 namespace {
 
 constexpr std::size_t HashBlockSize = 104;
-
-void PutFloats(std::uint8_t*& APtr, std::initializer_list<float> AValues) {
-    for (float v : AValues) {
-        std::memcpy(APtr, &v, 4);
-        APtr += 4;
-    }
-}
 
 bool Near(float A, float B, float AEps) { return std::fabs(A - B) <= AEps; }
 
@@ -64,21 +58,23 @@ std::int32_t Append(std::vector<TPoint3D>& AList, const TPoint3D& APoint) {
 } // namespace
 
 std::uint64_t GetVertexHash(const TVertexData& AVertex) {
+    static_assert(sizeof(TPoint3D) == 12 && sizeof(TPointF) == 8 && sizeof(TAlphaColorF) == 16,
+                  "the key block takes the attributes' bytes as they lie in memory");
+    // Written in place, each attribute's bytes at once: this runs once per polygon corner.
     std::uint8_t block[HashBlockSize] = {};
-    std::uint8_t* p = block;
-    PutFloats(p, {AVertex.Position.X, AVertex.Position.Y, AVertex.Position.Z, AVertex.Normal.X, AVertex.Normal.Y,
-                  AVertex.Normal.Z, AVertex.Binormal.X, AVertex.Binormal.Y, AVertex.Binormal.Z, AVertex.Tangent.X,
-                  AVertex.Tangent.Y, AVertex.Tangent.Z});
-    for (std::size_t t = 0; t < std::min<std::size_t>(AVertex.TexCoords.size(), 2); ++t) {
-        PutFloats(p, {AVertex.TexCoords[t].X, AVertex.TexCoords[t].Y});
+    std::memcpy(block, &AVertex.Position, 12);
+    std::memcpy(block + 12, &AVertex.Normal, 12);
+    std::memcpy(block + 24, &AVertex.Binormal, 12);
+    std::memcpy(block + 36, &AVertex.Tangent, 12);
+    std::uint8_t* p = block + 48;
+    for (std::size_t t = 0; t < std::min<std::size_t>(AVertex.TexCoords.size(), 2); ++t, p += 8) {
+        std::memcpy(p, &AVertex.TexCoords[t], 8);
     }
-    for (std::size_t c = 0; c < std::min<std::size_t>(AVertex.Colors.size(), 2); ++c) {
-        const TAlphaColorF& color = AVertex.Colors[c];
-        PutFloats(p, {color.R, color.G, color.B, color.A});
+    for (std::size_t c = 0; c < std::min<std::size_t>(AVertex.Colors.size(), 2); ++c, p += 16) {
+        std::memcpy(p, &AVertex.Colors[c], 16);
     }
     std::memcpy(p, &AVertex.SmoothGroup, 4);
-    p += 4;
-    *p = AVertex.Flags; // followed by three zero bytes
+    p[4] = AVertex.Flags; // followed by three zero bytes
     return Crc32(block, HashBlockSize);
 }
 
@@ -103,17 +99,19 @@ bool VertexDataEquals(const TVertexData& A, const TVertexData& B) {
     return true;
 }
 
-TVertexCache::TVertexCache(std::uint32_t ADefaultCapacity) {
+TVertexCache::TVertexCache(std::uint32_t ADefaultCapacity) : FDefaultCapacity(ADefaultCapacity) {
     PositionSource.reserve(ADefaultCapacity);
     NormalSource.reserve(ADefaultCapacity);
     BinormalSource.reserve(ADefaultCapacity);
     TangentSource.reserve(ADefaultCapacity);
     for (auto& source : FTextureSources) source.reserve(ADefaultCapacity);
     for (auto& source : FColorSources) source.reserve(ADefaultCapacity);
-    Vertices.reserve(ADefaultCapacity);
-    Indices.reserve(ADefaultCapacity);
-    PointIndices.reserve(ADefaultCapacity);
-    FNextInBucket.reserve(ADefaultCapacity);
+    // The assembled lists of a large mesh run to tens of megabytes: backed by large pages, filling
+    // them costs few page faults.
+    ReserveLarge(Vertices, ADefaultCapacity);
+    ReserveLarge(Indices, ADefaultCapacity);
+    ReserveLarge(PointIndices, ADefaultCapacity);
+    ReserveLarge(FNextInBucket, ADefaultCapacity);
     IndexMap.Reserve(ADefaultCapacity);
 }
 
@@ -215,6 +213,12 @@ std::vector<TAlphaColorF>* TVertexCache::GetColorSourceArray(int AIndex) {
 }
 
 TVertexData TVertexCache::GetVertex(const TVertexID& AVertex) const {
+    TVertexData v;
+    FillVertex(AVertex, v);
+    return v;
+}
+
+void TVertexCache::FillVertex(const TVertexID& AVertex, TVertexData& v) const {
     const auto positions = static_cast<std::int64_t>(PositionSource.size());
     if (AVertex.Position < 0 || AVertex.Position >= positions) {
         throw Exception(Format("invalid index for vertex position coordinate: %d < %d", AVertex.Position, positions));
@@ -227,12 +231,13 @@ TVertexData TVertexCache::GetVertex(const TVertexID& AVertex) const {
         throw EArgumentOutOfRangeException(
             Format("colour count %d outside 0..4", static_cast<std::int32_t>(AVertex.Colors.Count)));
     }
-    TVertexData v;
+    v.Flags = 0;
     v.Position = PositionSource[static_cast<std::size_t>(AVertex.Position)];
     v.SmoothGroup = AVertex.SmoothGroup;
 
     const int texCount = AVertex.Textures.Count;
     if (texCount < 1) v.SetFlag(TVertexDataFlag::CalcTexCoords, true);
+    v.TexCoords.clear();
     for (int s = 0; s < texCount; ++s) {
         const auto& source = FTextureSources[static_cast<std::size_t>(s)];
         const std::int32_t index = AVertex.Textures.Indices[static_cast<std::size_t>(s)];
@@ -243,21 +248,24 @@ TVertexData TVertexCache::GetVertex(const TVertexID& AVertex) const {
 
     if (AVertex.Normal < 0 || static_cast<std::size_t>(AVertex.Normal) >= NormalSource.size()) {
         v.SetFlag(TVertexDataFlag::CalcNormals, true);
+        v.Normal = {};
     } else {
         v.Normal = NormalSource[static_cast<std::size_t>(AVertex.Normal)];
     }
 
-    if (AVertex.Binormal >= 0 && !BinormalSource.empty()) {
-        v.Binormal = SourceItem(BinormalSource, AVertex.Binormal, "binormal");
-    }
+    v.Binormal = AVertex.Binormal >= 0 && !BinormalSource.empty()
+                     ? SourceItem(BinormalSource, AVertex.Binormal, "binormal")
+                     : TPoint3D{};
 
     if (AVertex.Tangent < 0 || TangentSource.empty()) {
         v.SetFlag(TVertexDataFlag::CalcTangents, true);
+        v.Tangent = {};
     } else {
         v.Tangent = SourceItem(TangentSource, AVertex.Tangent, "tangent");
     }
 
     const int colorCount = AVertex.Colors.Count;
+    v.Colors.clear();
     for (int s = 0; s < colorCount; ++s) {
         const auto& source = FColorSources[static_cast<std::size_t>(s)];
         const std::int32_t index = AVertex.Colors.Indices[static_cast<std::size_t>(s)];
@@ -265,52 +273,58 @@ TVertexData TVertexCache::GetVertex(const TVertexID& AVertex) const {
                                ? source[static_cast<std::size_t>(index)]
                                : TAlphaColorF(0, 0, 0, 1));
     }
-    return v;
+}
+
+void TVertexCache::ResetBuckets(const std::vector<TVertexData>* AVertices) {
+    // Sized for the capacity the cache was made with, so that a mesh of that size never rehashes.
+    std::size_t slots = 1024;
+    while (slots < 2 * static_cast<std::size_t>(FDefaultCapacity)) slots *= 2;
+    FBuckets.clear();
+    ResizeLarge(FBuckets, slots);
+    FBucketCount = 0;
+    FNextInBucket.clear();
+    FHashedVertices = AVertices;
 }
 
 void TVertexCache::GrowBuckets() {
     std::vector<TBucket> old;
+    ResizeLarge(old, FBuckets.size() * 2);
     old.swap(FBuckets);
-    FBuckets.assign(old.empty() ? 1024 : old.size() * 2, TBucket{});
     for (const TBucket& bucket : old) {
-        if (bucket.Used) FindBucket(bucket.Key) = bucket;
+        if (bucket.First != 0) FindBucket(bucket.Key) = bucket;
     }
 }
 
-TVertexCache::TBucket& TVertexCache::FindBucket(std::uint64_t AKey) {
+TVertexCache::TBucket& TVertexCache::FindBucket(std::uint32_t AKey) {
     const std::size_t mask = FBuckets.size() - 1;
     // The key is a CRC: its low bits are already well mixed.
     std::size_t slot = static_cast<std::size_t>(AKey) & mask;
-    while (FBuckets[slot].Used && FBuckets[slot].Key != AKey) slot = (slot + 1) & mask;
+    while (FBuckets[slot].First != 0 && FBuckets[slot].Key != AKey) slot = (slot + 1) & mask;
     return FBuckets[slot];
 }
 
-std::uint32_t TVertexCache::Deduplicate(TVertexData&& AVertex, std::vector<TVertexData>& AVertices) {
-    // The buckets describe one vertex list; another list (or one that shrank) starts them afresh.
-    if (FHashedVertices != &AVertices || FNextInBucket.size() > AVertices.size()) {
-        FBuckets.clear();
-        FBucketCount = 0;
-        FNextInBucket.clear();
-        FHashedVertices = &AVertices;
-    }
+std::uint32_t TVertexCache::Deduplicate(const TVertexData& AVertex, std::uint32_t AKey,
+                                        std::vector<TVertexData>& AVertices) {
     if ((FBucketCount + 1) * 2 > FBuckets.size()) GrowBuckets();
-    const std::uint64_t key = GetVertexHash(AVertex);
-    TBucket& bucket = FindBucket(key);
-    if (bucket.Used) {
-        for (std::uint32_t v = bucket.First;; v = FNextInBucket[v]) {
+    TBucket& bucket = FindBucket(AKey);
+    std::uint32_t last = 0;
+    if (bucket.First != 0) {
+        for (std::uint32_t v = bucket.First - 1;; v = FNextInBucket[v]) {
             if (v < AVertices.size() && VertexDataEquals(AVertices[v], AVertex)) return v;
-            if (v == bucket.Last) break;
+            if (FNextInBucket[v] == v) {
+                last = v;
+                break;
+            }
         }
     }
     const auto number = static_cast<std::uint32_t>(AVertices.size());
-    AVertices.push_back(std::move(AVertex));
+    AVertices.push_back(AVertex);
     // Vertices appended to the list by someone else have no chain entry yet; pad them as ends.
     while (FNextInBucket.size() < AVertices.size()) FNextInBucket.push_back(static_cast<std::uint32_t>(FNextInBucket.size()));
-    if (bucket.Used) {
-        FNextInBucket[bucket.Last] = number;
-        bucket.Last = number;
+    if (bucket.First != 0) {
+        FNextInBucket[last] = number;
     } else {
-        bucket = {key, number, number, true};
+        bucket = {AKey, number + 1};
         ++FBucketCount;
     }
     return number;
@@ -318,13 +332,24 @@ std::uint32_t TVertexCache::Deduplicate(TVertexData&& AVertex, std::vector<TVert
 
 void TVertexCache::EmitTriangle(const TVertexID& A, const TVertexID& B, const TVertexID& C,
                                 std::vector<TVertexData>& AVertices, std::vector<TTriangleIndex>& AIndices) {
-    const std::uint32_t a = Deduplicate(GetVertex(A), AVertices);
-    const std::uint32_t b = Deduplicate(GetVertex(B), AVertices);
-    const std::uint32_t c = Deduplicate(GetVertex(C), AVertices);
-    AIndices.push_back({a, b, c});
-    IndexMap.AddIndex(static_cast<std::uint32_t>(A.Position), a);
-    IndexMap.AddIndex(static_cast<std::uint32_t>(B.Position), b);
-    IndexMap.AddIndex(static_cast<std::uint32_t>(C.Position), c);
+    // The buckets describe one vertex list; another list (or one that shrank) starts them afresh.
+    if (FHashedVertices != &AVertices || FNextInBucket.size() > AVertices.size() || FBuckets.empty()) {
+        ResetBuckets(&AVertices);
+    }
+    // All three records and keys first, so that the three bucket reads (cache misses in a large
+    // mesh) overlap instead of following one another. The records are reused from corner to corner;
+    // only new vertices are copied into the list.
+    const TVertexID* corners[3] = {&A, &B, &C};
+    std::uint32_t keys[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        FillVertex(*corners[i], FCorners[i]);
+        keys[i] = static_cast<std::uint32_t>(GetVertexHash(FCorners[i]));
+        __builtin_prefetch(&FBuckets[keys[i] & (FBuckets.size() - 1)]);
+    }
+    TTriangleIndex triangle;
+    for (std::size_t i = 0; i < 3; ++i) triangle[i] = Deduplicate(FCorners[i], keys[i], AVertices);
+    AIndices.push_back(triangle);
+    for (std::size_t i = 0; i < 3; ++i) IndexMap.AddIndex(static_cast<std::uint32_t>(corners[i]->Position), triangle[i]);
 }
 
 std::int32_t TVertexCache::AddTriangle(std::int32_t AIndexOffset, const TTriangleID& ATriangle,

@@ -125,30 +125,35 @@ public:
     virtual TMaterialRefDef* DoOnCreateMaterialRef(TMeshDef* AMesh, TMaterialDef* AMaterial);
 
 private:
-    // Vertex number of AVertex in AVertices, appending it when no equal vertex exists.
-    std::uint32_t Deduplicate(TVertexData&& AVertex, std::vector<TVertexData>& AVertices);
+    // The record of AVertex written over AOut (whose storage is reused).
+    void FillVertex(const TVertexID& AVertex, TVertexData& AOut) const;
+    // Vertex number of AVertex (whose key is AKey) in AVertices, appending a copy when no equal
+    // vertex exists.
+    std::uint32_t Deduplicate(const TVertexData& AVertex, std::uint32_t AKey, std::vector<TVertexData>& AVertices);
     void EmitTriangle(const TVertexID& A, const TVertexID& B, const TVertexID& C, std::vector<TVertexData>& AVertices,
                       std::vector<TTriangleIndex>& AIndices);
     void CheckTextureSet(int AIndex) const;
     void CheckColorSet(int AIndex) const;
 
+    std::uint32_t FDefaultCapacity = 0;
     std::array<std::vector<TPointF>, VertexCacheTextureSets> FTextureSources;
     std::array<std::vector<TAlphaColorF>, VertexCacheColorSets> FColorSources;
+    std::array<TVertexData, 3> FCorners;
 
-    // Buckets of equal keys: an open-addressed table from key to the first and last vertex of its
-    // chain, and a per-vertex link to the next vertex with the same key (insertion order).
+    // Buckets of equal keys: an open-addressed table from key to the first vertex of its chain
+    // (plus one; zero marks a free slot), and a per-vertex link to the next vertex with the same key
+    // in insertion order (a vertex linked to itself ends its chain).
     struct TBucket {
-        std::uint64_t Key = 0;
+        std::uint32_t Key = 0;
         std::uint32_t First = 0;
-        std::uint32_t Last = 0;
-        bool Used = false;
     };
     std::vector<TBucket> FBuckets;
     std::size_t FBucketCount = 0;
     std::vector<std::uint32_t> FNextInBucket;
     const std::vector<TVertexData>* FHashedVertices = nullptr;
+    void ResetBuckets(const std::vector<TVertexData>* AVertices);
     void GrowBuckets();
-    TBucket& FindBucket(std::uint64_t AKey);
+    TBucket& FindBucket(std::uint32_t AKey);
 };
 
 } // namespace velodra

@@ -1,6 +1,7 @@
 #include "defs/VertexData.hpp"
 
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,8 +9,12 @@
 namespace velodra {
 
 namespace {
+// Runs of 16 consecutive keys share one cache line of slots, and the runs are scattered: meshes
+// visit their source vertices mostly in order, so most lookups hit a line read just before.
 std::size_t SlotOf(std::uint32_t AKey, std::size_t AMask) {
-    return static_cast<std::size_t>((AKey * 0x9E3779B1u) ^ (AKey >> 16)) & AMask;
+    const std::uint32_t run = AKey >> 4;
+    const std::uint32_t scattered = (run * 0x9E3779B1u) ^ (run >> 16);
+    return ((static_cast<std::size_t>(scattered) << 4) | (AKey & 15u)) & AMask;
 }
 } // namespace
 
@@ -23,6 +28,8 @@ std::int32_t TVertexIndexMap::FindSlot(std::uint32_t AKey) const {
 }
 
 void TVertexIndexMap::Rehash(std::size_t ASlots) {
+    FSlots.clear();
+    ReserveLarge(FSlots, ASlots);
     FSlots.assign(ASlots, -1);
     const std::size_t mask = ASlots - 1;
     for (std::size_t e = 0; e < FEntries.size(); ++e) {
@@ -33,7 +40,7 @@ void TVertexIndexMap::Rehash(std::size_t ASlots) {
 }
 
 void TVertexIndexMap::Reserve(std::size_t ACount) {
-    FEntries.reserve(ACount);
+    ReserveLarge(FEntries, ACount);
     std::size_t slots = 16;
     while (slots < 2 * ACount) slots *= 2;
     if (slots > FSlots.size()) Rehash(slots);

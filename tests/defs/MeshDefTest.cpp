@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 
@@ -115,6 +117,32 @@ TEST(MeshDefData, VertexIndexMaps) {
     EXPECT_EQ(*mesh.VertexIndexMap.Find(7), (std::vector<std::uint32_t>{11}));
     EXPECT_THROW(mesh.AppendVertexIndexMap(source, 5), EListError);
     EXPECT_EQ(*mesh.VertexIndexMap.Find(1), (std::vector<std::uint32_t>{2})) << "a clash changes nothing";
+}
+
+// Keys in runs, in strides that share the table's power-of-two factors, and scattered, through the
+// growth of the table: every one stays findable and iteration stays ascending.
+TEST(MeshDefData, VertexIndexMapKeysOfEveryPattern) {
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t k = 0; k < 600; ++k) keys.push_back(k);
+    std::uint32_t base = 1000000u;
+    for (std::uint32_t stride : {16u, 1024u, 65536u}) {
+        for (std::uint32_t k = 0; k < 300; ++k) keys.push_back(base + k * stride);
+        base += 300 * stride + 1; // no key in two patterns
+    }
+    for (std::uint32_t k = 0; k < 300; ++k) keys.push_back(0xFFFFFFFFu - k * 7919u);
+    TVertexIndexMap map;
+    for (std::size_t i = 0; i < keys.size(); ++i) map.AddIndex(keys[i], static_cast<std::uint32_t>(i));
+    ASSERT_EQ(map.Count(), static_cast<std::int32_t>(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const TVertexIndexMap::TIndices* found = map.Find(keys[i]);
+        ASSERT_NE(found, nullptr) << keys[i];
+        EXPECT_EQ(*found, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(i)}));
+    }
+    EXPECT_FALSE(map.ContainsKey(600));
+    std::vector<std::uint32_t> iterated;
+    for (const auto& [key, list] : map) iterated.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(iterated, keys);
 }
 
 TEST(MeshDefData, BoundingBoxes) {

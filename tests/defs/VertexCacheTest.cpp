@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <map>
 #include <random>
 
 using namespace velodra;
@@ -211,9 +213,86 @@ TEST(VertexCache, HashCoversTheDocumentedBlock) {
 
 TEST(VertexCache, KeyCrcMatchesZlib) {
     std::mt19937 rng(3);
-    std::vector<std::uint8_t> block(300);
-    for (std::size_t size : {0u, 1u, 7u, 8u, 9u, 104u, 300u}) {
-        for (auto& b : block) b = static_cast<std::uint8_t>(rng());
-        EXPECT_EQ(Crc32(block.data(), size), crc32(0L, block.data(), static_cast<uInt>(size))) << size;
+    std::vector<std::uint8_t> block(310);
+    // Sizes around the 8-byte table steps and the 16-byte folding steps, at every alignment.
+    for (std::size_t size : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 103u, 104u, 105u, 300u}) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            for (auto& b : block) b = static_cast<std::uint8_t>(rng());
+            const std::uint8_t* data = block.data() + offset;
+            const auto expected = crc32(0L, data, static_cast<uInt>(size));
+            EXPECT_EQ(Crc32(data, size), expected) << size << " bytes at offset " << offset;
+            EXPECT_EQ(Crc32Tables(data, size), expected) << size << " bytes at offset " << offset;
+        }
+    }
+}
+
+TEST(VertexCache, KeyIsTheCrcOfTheDocumentedBlock) {
+    TVertexData v;
+    v.Position = {1, 2, 3};
+    v.Normal = {0, 1, 0};
+    v.Binormal = {0, 0, 1};
+    v.Tangent = {1, 0, 0};
+    v.TexCoords = {TPointF(0.25f, 0.75f)};
+    v.Colors = {TAlphaColorF(0.5f, 0.25f, 0.125f, 1)};
+    v.SmoothGroup = 0x01020304;
+    v.SetFlag(TVertexDataFlag::CalcTangents, true);
+    const float floats[] = {1, 2, 3, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0.25f, 0.75f, 0.5f, 0.25f, 0.125f, 1};
+    std::uint8_t block[104] = {};
+    std::memcpy(block, floats, sizeof(floats));
+    std::memcpy(block + sizeof(floats), &v.SmoothGroup, 4);
+    block[sizeof(floats) + 4] = 2; // CalcTangents
+    EXPECT_EQ(GetVertexHash(v), crc32(0L, block, 104));
+}
+
+// A grid of quads whose texture coordinates split at a seam column (the same position with two
+// texture coordinates), assembled with and without room reserved for the buckets, against a
+// first-use reference.
+TEST(VertexCache, LargeMeshMatchesAFirstUseReference) {
+    constexpr int side = 40, points = side + 1, seam = 17;
+    auto texIndex = [&](int APoint, int AQuadX) { return APoint % points == seam && AQuadX >= seam ? points * points + APoint : APoint; };
+    for (std::uint32_t capacity : {0u, 65535u}) {
+        TVertexCache cache(capacity);
+        std::vector<float> positions, uvs;
+        for (int p = 0; p < points * points; ++p) positions.insert(positions.end(), {float(p % points), 0, float(p / points)});
+        for (int p = 0; p < 2 * points * points; ++p) uvs.insert(uvs.end(), {float(p), float(p % 7)});
+        cache.SetPositionSource(positions);
+        cache.SetTextureSource(0, uvs, false);
+
+        std::map<std::pair<int, int>, std::uint32_t> reference; // (position, texture) -> vertex number
+        std::vector<TTriangleIndex> expectedTriangles;
+        std::int32_t offset = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                TPolygonID quad;
+                for (int corner : {y * points + x, y * points + x + 1, (y + 1) * points + x + 1, (y + 1) * points + x}) {
+                    TVertexID id = Corner(corner);
+                    id.Textures.Count = 1;
+                    id.Textures.Indices[0] = texIndex(corner, x);
+                    quad.push_back(id);
+                }
+                offset = cache.AddPolygon(offset, quad, cache.Vertices, cache.Indices, TVertexOrder::CW);
+                for (int j : {1, 2}) {
+                    TTriangleIndex triangle;
+                    const int order[3] = {j, j + 1, 0};
+                    for (int c = 0; c < 3; ++c) {
+                        const TVertexID& id = quad[static_cast<std::size_t>(order[c])];
+                        const auto key = std::make_pair(id.Position, id.Textures.Indices[0]);
+                        triangle[static_cast<std::size_t>(c)] =
+                            reference.emplace(key, static_cast<std::uint32_t>(reference.size())).first->second;
+                    }
+                    expectedTriangles.push_back(triangle);
+                }
+            }
+        }
+        EXPECT_EQ(cache.Vertices.size(), reference.size()) << "capacity " << capacity;
+        EXPECT_EQ(cache.Vertices.size(), std::size_t(points * points + points)) << "one extra vertex per seam point";
+        EXPECT_EQ(cache.Indices, expectedTriangles) << "capacity " << capacity;
+        for (const auto& [key, number] : reference) {
+            const TVertexIndexMap::TIndices* listed = cache.IndexMap.Find(static_cast<std::uint32_t>(key.first));
+            ASSERT_NE(listed, nullptr);
+            bool found = false;
+            for (std::uint32_t v : *listed) found = found || v == number;
+            EXPECT_TRUE(found) << "vertex " << number << " under position " << key.first;
+        }
     }
 }

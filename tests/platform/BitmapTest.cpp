@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace velodra;
@@ -56,6 +59,37 @@ TEST(Bitmap, RefusesImpossibleSizesAndFormatsKeepingItsState) {
     EXPECT_THROW(bitmap.SetPixelFormat(TPixelFormat::None), EArgumentOutOfRangeException);
     EXPECT_EQ(bitmap.Width(), 4);
     EXPECT_EQ(bitmap.GetPixel(3, 3), TAlphaColors::Blue);
+}
+
+TEST(Bitmap, AdoptPixelsTakesTheBlockOrRefusesAWrongSize) {
+    TBitmap bitmap(1, 1);
+    bitmap.SetPixel(0, 0, TAlphaColors::Red);
+    int changes = 0;
+    bitmap.AddChangeHandler([&](TBitmap&) { ++changes; });
+
+    auto block = [](std::size_t ASize) {
+        auto* bytes = static_cast<std::uint8_t*>(std::malloc(ASize));
+        for (std::size_t i = 0; i < ASize; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+        return bytes;
+    };
+    EXPECT_THROW(bitmap.AdoptPixels(2, 1, TPixelFormat::BGRA, TPixelStorage::Adopt(block(4), 4)),
+                 EArgumentOutOfRangeException);
+    EXPECT_THROW(bitmap.AdoptPixels(-1, 1, TPixelFormat::BGRA, TPixelStorage::Adopt(block(4), 4)),
+                 EArgumentOutOfRangeException);
+    EXPECT_EQ(bitmap.Width(), 1);
+    EXPECT_EQ(bitmap.GetPixel(0, 0), TAlphaColors::Red) << "a refused block leaves the bitmap as it was";
+    EXPECT_EQ(changes, 0);
+
+    std::uint8_t* pixels = block(8);
+    bitmap.AdoptPixels(2, 1, TPixelFormat::BGRA, TPixelStorage::Adopt(pixels, 8));
+    EXPECT_EQ(bitmap.Bytes().data(), pixels) << "taken over, not copied";
+    EXPECT_EQ(bitmap.Width(), 2);
+    EXPECT_EQ(bitmap.GetPixel(1, 0), 0x07060504u) << "bytes 4..7 are B, G, R, A";
+    EXPECT_EQ(changes, 1);
+
+    const std::unique_ptr<TBitmap> copy = bitmap.Clone();
+    EXPECT_NE(copy->Bytes().data(), pixels);
+    EXPECT_TRUE(std::equal(copy->Bytes().begin(), copy->Bytes().end(), bitmap.Bytes().begin()));
 }
 
 TEST(Bitmap, PixelAccessOutsideRaises) {

@@ -15,17 +15,29 @@ constexpr std::size_t LargeBufferBytes = std::size_t{8} << 20;
 void AdviseLargePages(void* AData, std::size_t ASize);
 
 // Reserve and resize for contiguous containers (std::string, std::vector): when the new size is
-// large and needs fresh storage, the storage is advised before anything is written to it.
+// large and needs fresh storage, the storage is advised before anything is written to it, and a
+// resize (which writes every byte) maps its pages up front.
 template <typename TContainer>
 void ReserveLarge(TContainer& AContainer, std::size_t ASize) {
     if (ASize <= AContainer.capacity()) return;
     AContainer.reserve(ASize);
-    if (ASize >= LargeBufferBytes) AdviseLargePages(AContainer.data(), AContainer.capacity() * sizeof(*AContainer.data()));
+    // The threshold is in bytes, the size in elements.
+    const std::size_t bytes = AContainer.capacity() * sizeof(*AContainer.data());
+    if (bytes >= LargeBufferBytes) AdviseLargePages(AContainer.data(), bytes);
 }
+
+// Maps every page of [AData, AData + ASize) writable in one call instead of one fault per page.
+// Where large pages are not granted (not offered, memory fragmented) a buffer of hundreds of
+// megabytes otherwise takes tens of thousands of faults, whose cost varies from machine to machine
+// (a virtual machine pays for each one twice). Only for ranges about to be written whole.
+void PopulatePages(void* AData, std::size_t ASize);
 
 template <typename TContainer>
 void ResizeLarge(TContainer& AContainer, std::size_t ASize) {
+    const bool fresh = ASize > AContainer.capacity();
     ReserveLarge(AContainer, ASize);
+    const std::size_t bytes = ASize * sizeof(*AContainer.data());
+    if (fresh && bytes >= LargeBufferBytes) PopulatePages(AContainer.data(), bytes);
     AContainer.resize(ASize);
 }
 

@@ -80,6 +80,15 @@ TBitmap::TBitmap(int AWidth, int AHeight, TPixelFormat AFormat) { Allocate(AWidt
 TBitmap::~TBitmap() = default;
 
 void TBitmap::Allocate(int AWidth, int AHeight, TPixelFormat AFormat) {
+    CheckSize(AWidth, AHeight, AFormat);
+    if (AWidth == 0 || AHeight == 0) AWidth = AHeight = 0;
+    TPixelStorage storage(static_cast<std::size_t>(StorageSize(AFormat, AWidth, AHeight)));
+    FData.swap(storage);
+    FWidth = AWidth, FHeight = AHeight, FPixelFormat = AFormat;
+    FMipMapCount = 1, FIsCubeMap = false;
+}
+
+void TBitmap::CheckSize(int AWidth, int AHeight, TPixelFormat AFormat) {
     if (!IsValidFormat(AFormat))
         throw EArgumentOutOfRangeException("TBitmap: " + PixelFormatToString(AFormat) + " is not a pixel format");
     if (AWidth < 0 || AHeight < 0)
@@ -88,11 +97,6 @@ void TBitmap::Allocate(int AWidth, int AHeight, TPixelFormat AFormat) {
         throw EArgumentOutOfRangeException(
             Format("TBitmap: size %d x %d exceeds the limit of %d pixels a side and %d pixels in all", AWidth,
                    AHeight, MaxSize, MaxPixelCount));
-    if (AWidth == 0 || AHeight == 0) AWidth = AHeight = 0;
-    std::vector<std::uint8_t> storage(static_cast<std::size_t>(StorageSize(AFormat, AWidth, AHeight)));
-    FData.swap(storage);
-    FWidth = AWidth, FHeight = AHeight, FPixelFormat = AFormat;
-    FMipMapCount = 1, FIsCubeMap = false;
 }
 
 void TBitmap::CheckNotMapped(const char* AOperation) const {
@@ -146,6 +150,22 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
 void TBitmap::SetPixelFormat(TPixelFormat AFormat) {
     CheckNotMapped("SetPixelFormat");
     Allocate(FWidth, FHeight, AFormat);
+    Changed();
+}
+
+void TBitmap::AdoptPixels(int AWidth, int AHeight, TPixelFormat AFormat, TPixelStorage&& APixels) {
+    CheckNotMapped("AdoptPixels");
+    CheckSize(AWidth, AHeight, AFormat);
+    if (AWidth == 0 || AHeight == 0) AWidth = AHeight = 0;
+    const auto expected = static_cast<std::size_t>(StorageSize(AFormat, AWidth, AHeight));
+    if (APixels.size() != expected)
+        throw EArgumentOutOfRangeException(Format("TBitmap.AdoptPixels: %d x %d %s pixels take %d bytes, %d given",
+                                                  AWidth, AHeight, PixelFormatToString(AFormat),
+                                                  static_cast<std::int64_t>(expected),
+                                                  static_cast<std::int64_t>(APixels.size())));
+    FData = std::move(APixels);
+    FWidth = AWidth, FHeight = AHeight, FPixelFormat = AFormat;
+    FMipMapCount = 1, FIsCubeMap = false;
     Changed();
 }
 

@@ -6,6 +6,7 @@
 // While a mapping is alive the pixel storage stays where it is: operations that would move it raise.
 #include "platform/image/BitmapResample.hpp"
 #include "platform/image/PixelFormat.hpp"
+#include "platform/image/PixelStorage.hpp"
 #include "platform/math/Colors.hpp"
 
 #include <cstdint>
@@ -109,6 +110,10 @@ public:
     void SetSize(int AWidth, int AHeight);
     // New format; the storage is re-created (zero bytes) at the same size.
     void SetPixelFormat(TPixelFormat AFormat);
+    // New size and format with APixels as the storage, taken over without a copy (decoders hand
+    // their output over this way). APixels must hold exactly the storage size of that size and
+    // format; otherwise EArgumentOutOfRangeException is raised and the bitmap keeps what it had.
+    void AdoptPixels(int AWidth, int AHeight, TPixelFormat AFormat, TPixelStorage&& APixels);
     // Converts the pixels to another format (compressed images are decoded; nothing encodes into a
     // compressed format).
     void ConvertTo(TPixelFormat AFormat);
@@ -168,6 +173,7 @@ protected:
 private:
     friend class TBitmapData;
     void Allocate(int AWidth, int AHeight, TPixelFormat AFormat);
+    static void CheckSize(int AWidth, int AHeight, TPixelFormat AFormat);
     void CheckNotMapped(const char* AOperation) const;
     void CheckPixel(int AX, int AY) const;
     void CheckReadable(const char* AOperation) const;
@@ -185,7 +191,7 @@ private:
     float FBitmapScale = 1.0f;
     int FMipMapCount = 1;
     bool FIsCubeMap = false;
-    std::vector<std::uint8_t> FData;
+    TPixelStorage FData;
     int FMapCount = 0;
     int FUpdateCount = 0;
     bool FChangePending = false;

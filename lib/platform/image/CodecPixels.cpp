@@ -35,18 +35,6 @@ bool IsOpaque(const TBitmap& ABitmap) {
     return true;
 }
 
-void ImportPixels8(TBitmap& ABitmap, const std::uint8_t* APixels, int AWidth, int AHeight, int AChannels) {
-    static constexpr TPixelFormat kSourceFormat[] = {TPixelFormat::L, TPixelFormat::LA, TPixelFormat::RGB,
-                                                     TPixelFormat::RGBA};
-    ABitmap.SetPixelFormat(TPixelFormat::BGRA);
-    ABitmap.SetSize(AWidth, AHeight);
-    TBitmapData data = ABitmap.Map(TMapAccess::Write);
-    const auto rowBytes = static_cast<std::size_t>(AWidth) * static_cast<std::size_t>(AChannels);
-    for (int y = 0; y < AHeight; ++y)
-        ConvertPixels(kSourceFormat[AChannels - 1], APixels + static_cast<std::size_t>(y) * rowBytes, TPixelFormat::BGRA,
-                      data.Scanline(y), AWidth);
-}
-
 void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight) {
     if (AWidth <= 0 || AHeight <= 0) throw EBitmapCodecError(Format("invalid image size %d x %d", AWidth, AHeight));
     if (AWidth > TBitmap::MaxSize || AHeight > TBitmap::MaxSize || AWidth * AHeight > TBitmap::MaxPixelCount)

@@ -13,9 +13,6 @@ namespace velodra {
 std::vector<std::uint8_t> ExportPixels8(const TBitmap& ABitmap, int AChannels);
 // Whether every pixel has alpha 255.
 bool IsOpaque(const TBitmap& ABitmap);
-// Sizes ABitmap (as BGRA) and fills it from tightly packed 8-bit pixels of AChannels channels:
-// 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
-void ImportPixels8(TBitmap& ABitmap, const std::uint8_t* APixels, int AWidth, int AHeight, int AChannels);
 // Refuses sizes a bitmap cannot hold, before anything is allocated for them.
 void CheckImageSize(std::int64_t AWidth, std::int64_t AHeight);
 // The same, and refuses an image whose decoded pixels (4 bytes each) exceed the memory budget.

@@ -9,9 +9,12 @@
 #include "platform/image/PngDecoder.hpp"
 #include "platform/image/StbInputChecks.hpp"
 
+#include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
@@ -20,6 +23,10 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 32768
+// The decoded image becomes the bitmap's storage, which is freed with std::free.
+#define STBI_MALLOC(size) std::malloc(size)
+#define STBI_REALLOC(block, size) std::realloc(block, size)
+#define STBI_FREE(block) std::free(block)
 // A failed internal check of the decoder means hostile data; it must not abort the program.
 #define STBI_ASSERT(x) ((x) ? (void)0 : throw velodra::EBitmapCodecError("decoder check failed: " #x))
 #define STB_IMAGE_STATIC
@@ -49,6 +56,22 @@ const char* KindName(TStbImageKind AKind) {
     case TStbImageKind::Tga: return "TGA";
     }
     return "?";
+}
+
+// RGBA to BGRA where the pixels lie; on little-endian machines a pixel per 32-bit word, which the
+// compiler vectorises.
+void SwapRedAndBlue(std::uint8_t* APixels, std::size_t ACount) {
+    for (std::size_t i = 0; i < ACount; ++i) {
+        std::uint8_t* pixel = APixels + 4 * i;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint32_t word;
+            std::memcpy(&word, pixel, 4);
+            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            std::memcpy(pixel, &word, 4);
+        } else {
+            std::swap(pixel[0], pixel[2]);
+        }
+    }
 }
 
 bool StartsWith(std::span<const std::uint8_t> AData, const char* ASignature, std::size_t ALength) {
@@ -99,7 +122,11 @@ public:
         CheckImageSize(width, height, AOptions);
         std::unique_ptr<stbi_uc, TStbFree> pixels(stbi_load_from_memory(bytes, length, &width, &height, &channels, 4));
         if (!pixels) throw Failure(actual);
-        ImportPixels8(ABitmap, pixels.get(), width, height, 4);
+        // stb's RGBA block is turned into BGRA in place and becomes the bitmap's storage: no second
+        // image-sized buffer, no second pass.
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        SwapRedAndBlue(pixels.get(), count);
+        ABitmap.AdoptPixels(width, height, TPixelFormat::BGRA, TPixelStorage::Adopt(pixels.release(), count * 4));
     }
 
     bool CanEncode() const override { return FKind != TStbImageKind::Gif; }
