@@ -165,6 +165,17 @@ TEST_F(GLViewport, AnIllegalResizeIsLoggedAndKeepsTheRenderer) {
     EXPECT_EQ(Viewport->Renderer()->GetSize(), (TPoint{64, 48}));
 }
 
+TEST_F(GLViewport, WithoutAContextAFrameIsAbortedAndSaysSo) {
+    TTestSquare* square = AddSquare(0xFFFF0000);
+    Viewport->SetCurrentRenderer(nullptr);
+    ASSERT_EQ(Viewport->Context(), nullptr);
+    TLogCapture log;
+    EXPECT_NO_THROW(Viewport->TimerTick());
+    EXPECT_TRUE(log.Contains("rendering aborted - context not assigned"));
+    EXPECT_EQ(square->Draws, 0);
+    EXPECT_EQ(Viewport->GetFPS(), 0.0f);
+}
+
 TEST_F(GLViewport, ARendererOfAnotherTypeReplacesTheOldOneAndAnUnknownTypeIsRefused) {
     Viewport->SetRendererType(TRendererType::LegacyRenderer);
     ASSERT_NE(dynamic_cast<TLegacyRenderer*>(Viewport->Renderer()), nullptr);
