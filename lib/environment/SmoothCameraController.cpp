@@ -57,7 +57,7 @@ void TController::RegisterProperties(TPropertyRegistrar<TController>& R) {
     R.Add("ShiftIntensity", [](TController& c) { return c.ShiftIntensity; },
           [](TController& c, float v) { c.ShiftIntensity = v; });
     R.Add("Camera", &TController::Camera, &TController::SetCamera);
-    R.Add("Viewport", &TController::Viewport, &TController::SetViewport);
+    R.Add("Viewport", &TController::HookedViewport, &TController::SetHookedViewport);
     R.Add("ShowController", [](TController& c) { return c.ShowController; },
           [](TController& c, bool v) { c.ShowController = v; });
     R.Add("Interval", &TController::Interval, &TController::SetInterval);
@@ -100,7 +100,7 @@ void TController::SetCamera(TCamera* AValue) {
     if (AValue->Position().Point().IsZero(1e-7f)) AValue->Position().SetPoint({0.0f, -10.0f, -25.0f});
 }
 
-void TController::SetViewport(TControl* AValue) {
+void TController::SetHookedViewport(TControl* AValue) {
     if (AValue && !dynamic_cast<ISmoothCameraViewport*>(AValue)) return;
     if (AValue == FViewport) return;
     UnhookViewport();

@@ -109,9 +109,10 @@ public:
     // is ignored; the same viewport again changes nothing. Hooking saves the viewport's four mouse
     // handlers and puts the controller's in their place; unhooking puts a saved handler back only
     // where the viewport still holds the controller's own (a handler installed afterwards stays).
-    // (These hide the 3D control's link to the viewport that shows it, which is a different thing.)
-    TControl* Viewport() const { return FViewport; }
-    virtual void SetViewport(TControl* AValue);
+    // Named apart from the 3D control's own Viewport (the viewport that shows it, a different link);
+    // the registered property is "Viewport".
+    TControl* HookedViewport() const { return FViewport; }
+    virtual void SetHookedViewport(TControl* AValue);
 
     // The timer's interval in milliseconds (0 without timer).
     virtual std::uint32_t Interval() const;

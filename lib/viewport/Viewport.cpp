@@ -100,7 +100,7 @@ void TVelodraViewport::CreateDesignCamera() {
 // The design camera follows the mouse on this viewport only while the viewport shows through it.
 void TVelodraViewport::AttachDesignCamera() {
     if (!FConstructed) return;
-    FDesignCameraTarget->SetViewport(FUsingDesignCamera ? this : nullptr);
+    FDesignCameraTarget->SetHookedViewport(FUsingDesignCamera ? this : nullptr);
     FDesignCameraTarget->SetEnabled(true);
 }
 

@@ -44,7 +44,7 @@ TEST(SmoothCameraController, FreshControllerHasTheDefaults) {
     EXPECT_EQ(controller.Impulse, TPoint3D::Zero());
     EXPECT_EQ(controller.ShiftImpulse, TPoint3D::Zero());
     EXPECT_EQ(controller.Camera(), nullptr);
-    EXPECT_EQ(controller.Viewport(), nullptr);
+    EXPECT_EQ(controller.HookedViewport(), nullptr);
 }
 
 TEST(SmoothCameraController, PropertiesWriteTheirFieldsAsTheyAre) {
@@ -113,7 +113,7 @@ TEST_F(SmoothCameraTest, AnImpulseAboveTheLimitIsCutFirst) {
 // 100, cut to 75, intensity 15, damping 1.5, 33 ms a tick), and the camera orbits it.
 TEST_F(SmoothCameraTest, DragToTheRightOrbitsTheCameraWithDecay) {
     TBracketViewport viewport(nullptr);
-    Controller.SetViewport(&viewport);
+    Controller.SetHookedViewport(&viewport);
     viewport.MouseDown(TMouseButton::mbLeft, {TShiftStateFlag::ssLeft}, 10, 50);
     viewport.MouseMove({TShiftStateFlag::ssLeft}, 110, 50);
     viewport.MouseUp(TMouseButton::mbLeft, {}, 110, 50);
@@ -188,7 +188,7 @@ TEST_F(SmoothCameraTest, RightDragShiftsThePivotAlongTheCameraAxes) {
 
 TEST_F(SmoothCameraTest, TickRunsInsideBothUpdateBrackets) {
     TBracketViewport viewport(nullptr);
-    Controller.SetViewport(&viewport);
+    Controller.SetHookedViewport(&viewport);
     Controller.Zoom(18.0f);
     int steps = 0;
     Controller.OnBeforeModify = [&](TObject* ASender, TType, float&) {
@@ -217,7 +217,7 @@ TEST_F(SmoothCameraTest, HandlersMayChangeTheValueBeforeAndAfterTheStep) {
 
 TEST_F(SmoothCameraTest, AnExceptionInATickClosesTheBracketsAndReachesTheCaller) {
     TBracketViewport viewport(nullptr);
-    Controller.SetViewport(&viewport);
+    Controller.SetHookedViewport(&viewport);
     Controller.Zoom(18.0f);
     Controller.OnBeforeModify = [](TObject*, TType, float&) { throw Exception("handler failed"); };
     EXPECT_EQ(test::MessageOf([&] { Tick(); }), "handler failed");
@@ -230,7 +230,7 @@ TEST_F(SmoothCameraTest, AnExceptionInATickClosesTheBracketsAndReachesTheCaller)
 
 TEST_F(SmoothCameraTest, WithoutCameraATickDoesNothing) {
     TBracketViewport viewport(nullptr);
-    Controller.SetViewport(&viewport);
+    Controller.SetHookedViewport(&viewport);
     delete Camera;
     EXPECT_EQ(Controller.Camera(), nullptr);
     Controller.Zoom(18.0f);

@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(SmoothCameraHook, HookedEventsReachTheControllerAndThenTheViewportsHandlers) {
-    Controller.SetViewport(&Viewport);
-    EXPECT_EQ(Controller.Viewport(), &Viewport);
+    Controller.SetHookedViewport(&Viewport);
+    EXPECT_EQ(Controller.HookedViewport(), &Viewport);
     SendAll(Viewport);
     EXPECT_EQ(Seen, (std::vector<std::string>{"down", "move", "up", "wheel"}));
     EXPECT_EQ(Controller.Impulse, TPoint3D(4, 0, 18));
@@ -41,10 +41,10 @@ TEST_F(SmoothCameraHook, HookedEventsReachTheControllerAndThenTheViewportsHandle
 }
 
 TEST_F(SmoothCameraHook, UnhookingLeavesAHandlerInstalledAfterTheHook) {
-    Controller.SetViewport(&Viewport);
+    Controller.SetHookedViewport(&Viewport);
     int othersMoves = 0;
     Viewport.OnMouseMove = [&](TObject*, TShiftState, float, float) { ++othersMoves; };
-    Controller.SetViewport(nullptr);
+    Controller.SetHookedViewport(nullptr);
     SendAll(Viewport);
     EXPECT_EQ(othersMoves, 1);
     EXPECT_EQ(Seen, (std::vector<std::string>{"down", "up", "wheel"}));
@@ -52,19 +52,19 @@ TEST_F(SmoothCameraHook, UnhookingLeavesAHandlerInstalledAfterTheHook) {
 }
 
 TEST_F(SmoothCameraHook, AControlThatIsNoViewportIsIgnored) {
-    Controller.SetViewport(&Viewport);
+    Controller.SetHookedViewport(&Viewport);
     TControl plain(nullptr);
-    Controller.SetViewport(&plain);
-    EXPECT_EQ(Controller.Viewport(), &Viewport);
+    Controller.SetHookedViewport(&plain);
+    EXPECT_EQ(Controller.HookedViewport(), &Viewport);
     EXPECT_FALSE(plain.OnMouseDown);
     SendAll(Viewport);
     EXPECT_EQ(Controller.Impulse.X, 4.0f);
 }
 
 TEST_F(SmoothCameraHook, SettingTheSameViewportAgainKeepsTheHandlersItSaved) {
-    Controller.SetViewport(&Viewport);
-    Controller.SetViewport(&Viewport);
-    Controller.SetViewport(nullptr);
+    Controller.SetHookedViewport(&Viewport);
+    Controller.SetHookedViewport(&Viewport);
+    Controller.SetHookedViewport(nullptr);
     SendAll(Viewport);
     EXPECT_EQ(Seen.size(), 4u);
     EXPECT_EQ(Controller.Impulse, TPoint3D::Zero());
@@ -72,8 +72,8 @@ TEST_F(SmoothCameraHook, SettingTheSameViewportAgainKeepsTheHandlersItSaved) {
 
 TEST_F(SmoothCameraHook, AnotherViewportUnhooksThePreviousOne) {
     TBracketViewport second(nullptr);
-    Controller.SetViewport(&Viewport);
-    Controller.SetViewport(&second);
+    Controller.SetHookedViewport(&Viewport);
+    Controller.SetHookedViewport(&second);
     SendAll(Viewport);
     EXPECT_EQ(Seen.size(), 4u);
     EXPECT_EQ(Controller.Impulse, TPoint3D::Zero());
@@ -84,7 +84,7 @@ TEST_F(SmoothCameraHook, AnotherViewportUnhooksThePreviousOne) {
 TEST_F(SmoothCameraHook, DestroyingTheControllerGivesTheHandlersBack) {
     {
         TVelodraSmoothCameraController other(nullptr);
-        other.SetViewport(&Viewport);
+        other.SetHookedViewport(&Viewport);
     }
     SendAll(Viewport);
     EXPECT_EQ(Seen.size(), 4u);
@@ -92,17 +92,17 @@ TEST_F(SmoothCameraHook, DestroyingTheControllerGivesTheHandlersBack) {
 
 TEST_F(SmoothCameraHook, ADeletedViewportIsForgotten) {
     auto* viewport = new TBracketViewport(nullptr);
-    Controller.SetViewport(viewport);
+    Controller.SetHookedViewport(viewport);
     Controller.Zoom(18.0f);
     delete viewport;
-    EXPECT_EQ(Controller.Viewport(), nullptr);
+    EXPECT_EQ(Controller.HookedViewport(), nullptr);
     Tick(); // no bracket on the deleted viewport
     EXPECT_NE(Camera->Position().Z(), -5.0f);
 }
 
 TEST_F(SmoothCameraHook, AViewportDeletedDuringATickGetsNoClosingBracket) {
     auto* viewport = new TBracketViewport(nullptr);
-    Controller.SetViewport(viewport);
+    Controller.SetHookedViewport(viewport);
     Controller.Zoom(18.0f);
     Controller.OnBeforeModify = [&](TObject*, TVelodraSmoothCameraControlType, float&) {
         delete viewport;
@@ -110,7 +110,7 @@ TEST_F(SmoothCameraHook, AViewportDeletedDuringATickGetsNoClosingBracket) {
     };
     Tick();
     EXPECT_EQ(viewport, nullptr);
-    EXPECT_EQ(Controller.Viewport(), nullptr);
+    EXPECT_EQ(Controller.HookedViewport(), nullptr);
 }
 
 struct TDragCase {

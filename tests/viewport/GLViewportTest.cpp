@@ -90,7 +90,7 @@ TEST_F(GLViewport, TheDesignCameraControllerTakesTheDragsOfTheViewportWhileItSho
     TVelodraSmoothCameraController* controller = Viewport->GetDesignCameraController();
     EXPECT_EQ(controller->Name(), "DesignCameraTarget");
     EXPECT_EQ(controller->Camera(), Viewport->GetDesignCamera());
-    EXPECT_EQ(controller->Viewport(), Viewport);
+    EXPECT_EQ(controller->HookedViewport(), Viewport);
     EXPECT_TRUE(controller->Enabled());
     Viewport->MouseDown(TMouseButton::mbLeft, {TShiftStateFlag::ssLeft}, 10, 10);
     Viewport->MouseMove({TShiftStateFlag::ssLeft}, 110, 10);
@@ -104,7 +104,7 @@ TEST_F(GLViewport, TheDesignCameraControllerTakesTheDragsOfTheViewportWhileItSho
     Form->HandleMouseWheel({}, 120);
     EXPECT_NEAR(controller->Impulse.Z, 18.0f, 1e-4f);
     Viewport->SetUsingDesignCamera(false);
-    EXPECT_EQ(controller->Viewport(), nullptr);
+    EXPECT_EQ(controller->HookedViewport(), nullptr);
     EXPECT_TRUE(controller->Enabled());
 }
 
