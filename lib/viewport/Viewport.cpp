@@ -68,8 +68,7 @@ TVelodraViewport::TVelodraViewport(TComponent* AOwner) : TControl(AOwner), FView
 TVelodraViewport::~TVelodraViewport() {
     Destroying();
     FTimer.reset();
-    for (TVelodraRenderPassController* controller : std::vector(FRenderPasses)) controller->RemoveFreeNotification(this);
-    FRenderPasses.clear();
+    CleanupRenderPasses();
     // The 3D children call back into the viewport while they leave: they go while it is whole.
     DestroyComponents();
     DeleteChildren();

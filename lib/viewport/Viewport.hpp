@@ -230,7 +230,8 @@ private:
     void AddToRenderingList(TControl3D* AObject, bool ARecursive);
     void DrawFrame();
     void DrawDiagnostics(TCanvas& ACanvas);
-    void ReportFrameFailure(const std::string& AMessage);
+    // Renders a frame with the drawing flag set; a failure is reported (once) and not raised.
+    bool DrawingFrame();
     // The passes a frame runs: the renderer's own and the registered controllers.
     int RenderPassCount() const;
 

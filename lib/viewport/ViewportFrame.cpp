@@ -77,15 +77,7 @@ void TVelodraViewport::TimerTick() {
         }
     } done{*this, canvas, inScene};
     if (!FDrawing) {
-        FDrawing = true;
-        try {
-            RenderFrame();
-            rendered = true;
-            FLastFrameFailure.clear();
-        } catch (...) {
-            ReportFrameFailure(MessageOf(std::current_exception()));
-        }
-        FDrawing = false;
+        rendered = DrawingFrame();
         if (TForm* form = Form(); form && inScene) {
             // The frame is shown by this tick, not by a later paint of the form.
             FTickPainting = true;
@@ -103,11 +95,21 @@ void TVelodraViewport::TimerTick() {
     }
 }
 
-void TVelodraViewport::ReportFrameFailure(const std::string& AMessage) {
-    // Reported once: the timer would otherwise repeat it every frame.
-    if (AMessage == FLastFrameFailure) return;
-    FLastFrameFailure = AMessage;
-    DebugLog(Format("ERROR: viewport frame failed: %s", AMessage));
+bool TVelodraViewport::DrawingFrame() {
+    FDrawing = true;
+    bool rendered = false;
+    try {
+        RenderFrame();
+        rendered = true;
+        FLastFrameFailure.clear();
+    } catch (...) {
+        // Reported once: the timer would otherwise repeat it every frame.
+        const std::string message = MessageOf(std::current_exception());
+        if (message != FLastFrameFailure) DebugLog(Format("ERROR: viewport frame failed: %s", message));
+        FLastFrameFailure = message;
+    }
+    FDrawing = false;
+    return rendered;
 }
 
 void TVelodraViewport::Paint() {
@@ -130,14 +132,7 @@ void TVelodraViewport::Paint() {
         return;
     }
     if (FLockRendering) return;
-    FDrawing = true;
-    try {
-        RenderFrame();
-        FLastFrameFailure.clear();
-    } catch (...) {
-        ReportFrameFailure(MessageOf(std::current_exception()));
-    }
-    FDrawing = false;
+    DrawingFrame();
     DrawFrame();
 }
 

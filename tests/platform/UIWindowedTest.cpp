@@ -9,22 +9,14 @@
 #include "platform/ui/Form.hpp"
 #include "platform/ui/WindowCanvas.hpp"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "WindowPixels.hpp"
+
 #include <epoxy/gl.h>
 
 #include <cstdlib>
 
 using namespace velodra;
 using namespace velodra::test;
-
-// GLFW's X11 accessors (its native header would want the XRandR headers too).
-extern "C" {
-Display* glfwGetX11Display(void);
-Window glfwGetX11Window(GLFWwindow* AWindow);
-}
 
 namespace {
 
@@ -33,17 +25,6 @@ TAlphaColor WindowPixel(int AX, int AYFromBottom, GLenum ABuffer) {
     glReadBuffer(ABuffer);
     glReadPixels(AX, AYFromBottom, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     return (TAlphaColor{bgra[3]} << 24) | (TAlphaColor{bgra[2]} << 16) | (TAlphaColor{bgra[1]} << 8) | bgra[0];
-}
-
-// What the X server shows of the window at (AX, AY) from the top: what was presented.
-TAlphaColor ShownPixel(GLFWwindow* AWindow, int AX, int AY) {
-    Display* display = glfwGetX11Display();
-    XSync(display, False);
-    XImage* image = XGetImage(display, glfwGetX11Window(AWindow), AX, AY, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0;
-    const auto pixel = static_cast<TAlphaColor>(XGetPixel(image, 0, 0));
-    XDestroyImage(image);
-    return 0xFF000000u | (pixel & 0x00FFFFFFu);
 }
 
 using UIWindowed = UiTest;

@@ -10,34 +10,11 @@
 #include "platform/ui/Form.hpp"
 #include "platform/ui/WindowCanvas.hpp"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/WindowPixels.hpp"
 
 #include <cstdlib>
 
-extern "C" {
-Display* glfwGetX11Display(void);
-Window glfwGetX11Window(GLFWwindow* AWindow);
-}
-
 namespace velodra::test {
-
-namespace {
-
-// What the X server shows of the window at (AX, AY) from the top: what was presented.
-TAlphaColor ShownPixel(GLFWwindow* AWindow, int AX, int AY) {
-    Display* display = glfwGetX11Display();
-    XSync(display, False);
-    XImage* image = XGetImage(display, glfwGetX11Window(AWindow), AX, AY, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0;
-    const auto pixel = static_cast<TAlphaColor>(XGetPixel(image, 0, 0));
-    XDestroyImage(image);
-    return 0xFF000000u | (pixel & 0x00FFFFFFu);
-}
-
-} // namespace
 
 TEST(GLWindowedViewport, AFrameGoesThroughThePipelineIntoTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; the windowed test runs under xvfb-run";
