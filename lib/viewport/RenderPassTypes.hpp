@@ -3,6 +3,7 @@
 // shares with the renderers that draw for it.
 #include "context/ContextTypes.hpp"
 #include "platform/context/ContextTypes.hpp"
+#include "platform/math/Points.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +39,5 @@ constexpr TRenderPassStage StageOf(TRenderPassType AType) {
 
 using TRenderPassEvent =
     std::function<void(TObject* ASender, TVelodraContext* AContext, int ACount, TRenderPass* APass)>;
-
-// Integer pixel sizes and positions of passes.
-struct TPoint {
-    int X = 0;
-    int Y = 0;
-    constexpr bool operator==(const TPoint&) const = default;
-};
 
 } // namespace velodra

@@ -28,6 +28,8 @@ TEST(Value, KeepsTheKindItWasGiven) {
         {TValue::FromAlphaColor(TAlphaColors::Red), TValueKind::AlphaColor},
         {TValue(TAlphaColorF(1, 0, 0, 1)), TValueKind::AlphaColorF},
         {TValue(TMatrix3D::Identity()), TValueKind::Matrix3D},
+        {TValue(TPoint{1, 2}), TValueKind::Point},
+        {TValue(TMatrix{}), TValueKind::Matrix},
     };
     for (const auto& c : cases) EXPECT_EQ(c.Value.Kind(), c.Kind) << c.Value.ToString();
     EXPECT_TRUE(TValue().IsEmpty());
@@ -95,6 +97,8 @@ TEST(Value, TextFormUsesAPointWhateverTheLocale) {
         {TValue::FromAlphaColor(0x000000FFu), "#000000FF"},
         {TValue(TAlphaColorF(1, 0.5f, 0, 1)), "(1, 0.5, 0, 1)"},
         {TValue(m), "(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1)"},
+        {TValue(TPoint{-3, 4}), "(-3, 4)"},
+        {TValue(TMatrix{}), "(1, 0, 0, 0, 1, 0, 0, 0, 1)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.Value.ToString(), c.Text);
 

@@ -43,6 +43,17 @@ std::string TValue::ToString() const {
             }
             return r + ")";
         }
+        std::string operator()(const TPoint& v) const {
+            return "(" + std::to_string(v.X) + ", " + std::to_string(v.Y) + ")";
+        }
+        std::string operator()(const TMatrix& m) const {
+            std::string r = "(";
+            for (int i = 0; i < 9; ++i) {
+                if (i) r += ", ";
+                r += FloatToStrF(m(i / 3, i % 3));
+            }
+            return r + ")";
+        }
     };
     return std::visit(Printer{}, FValue);
 }

@@ -12,7 +12,8 @@
 namespace velodra {
 
 enum class TValueKind : std::uint8_t {
-    Empty, Boolean, Int32, Int64, Float, String, PointF, Point3D, Vector3D, AlphaColor, AlphaColorF, Matrix3D
+    Empty, Boolean, Int32, Int64, Float, String, PointF, Point3D, Vector3D, AlphaColor, AlphaColorF, Matrix3D, Point,
+    Matrix
 };
 
 // A packed colour kept apart from the integers so that its kind survives a round trip.
@@ -24,7 +25,7 @@ struct TAlphaColorValue {
 class TValue {
 public:
     using Storage = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string, TPointF,
-                                 TPoint3D, TVector3D, TAlphaColorValue, TAlphaColorF, TMatrix3D>;
+                                 TPoint3D, TVector3D, TAlphaColorValue, TAlphaColorF, TMatrix3D, TPoint, TMatrix>;
 
     TValue() = default;
     TValue(bool AValue) : FValue(AValue) {}
@@ -40,6 +41,8 @@ public:
     TValue(const TAlphaColorValue& AValue) : FValue(AValue) {}
     TValue(const TAlphaColorF& AValue) : FValue(AValue) {}
     TValue(const TMatrix3D& AValue) : FValue(AValue) {}
+    TValue(const TPoint& AValue) : FValue(AValue) {}
+    TValue(const TMatrix& AValue) : FValue(AValue) {}
     static TValue FromAlphaColor(TAlphaColor AColor) { return TValue(TAlphaColorValue{AColor}); }
 
     TValueKind Kind() const { return static_cast<TValueKind>(FValue.index()); }

@@ -1,8 +1,15 @@
 #pragma once
-// 2D and 3D points of the framework: 32-bit float components.
+// 2D and 3D points of the framework: 32-bit float components, and integer 2D points.
 #include <cmath>
 
 namespace velodra {
+
+// Two integers: pixel sizes and positions.
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    constexpr bool operator==(const TPoint&) const = default;
+};
 
 // Two floats: texture coordinates (u, v) and 2D points.
 struct TPointF {

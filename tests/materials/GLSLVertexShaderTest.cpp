@@ -1,0 +1,182 @@
+// The vertex program: its sections in order, what each define adds, and glslang's verdict and block
+// layout for every combination that changes the text.
+#include "VertexShaderCases.hpp"
+
+#include "viewport/PassFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace velodra;
+using namespace velodra::test;
+
+namespace {
+
+// Positions of ATexts in AText, each after the one before; npos for the first missing.
+std::vector<std::size_t> InOrder(const std::string& AText, std::initializer_list<const char*> ATexts) {
+    std::vector<std::size_t> at;
+    std::size_t from = 0;
+    for (const char* t : ATexts) {
+        from = AText.find(t, from);
+        at.push_back(from);
+        if (from == std::string::npos) break;
+    }
+    return at;
+}
+
+TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
+    const std::string text = MaterialVertexShader()->ToString();
+    const std::string attributes =
+        "in vec3 a_Position;\r\nin vec3 a_Normal;\r\nin vec4 a_Color;\r\nin vec4 a_Color1;\r\nin vec4 a_Color2;\r\n"
+        "in vec4 a_Color3;\r\nin vec2 a_TexCoord0;\r\nin vec2 a_TexCoord1;\r\nin vec2 a_TexCoord2;\r\n"
+        "in vec2 a_TexCoord3;\r\nin vec3 a_Binormal;\r\nin vec3 a_Tangent;\r\nin mat4 a_ModelMatrix;\r\n\r\n";
+    const std::string varyings =
+        "struct TVaryingStruct{\r\n  vec4 v_VertPos;\r\n  vec3 v_TransfVertPos;\r\n  vec4 v_WorldViewProjVertPos;\r\n"
+        "  vec2 v_TexCoord0;\r\n  vec4 v_Color0;\r\n  mat3 v_TBN;\r\n  mat3 v_TBN_UT;\r\n  mat4 v_ModelMatrix;\r\n"
+        "  float v_ClipDistance;\r\n};\r\nout TVaryingStruct vars;\r\n";
+    const std::string locals =
+        "struct TLocals{\r\n  vec4 Position;\r\n  vec4 TransfVertexPos;\r\n  vec4 WorldViewProjVertPos;\r\n"
+        "  vec2 TexCoord0;\r\n  vec4 Color0;\r\n  vec3 Normal;\r\n  vec3 Tangent;\r\n  vec3 Binormal;\r\n"
+        "  vec4 ClippingPlane;\r\n};\r\n\r\n";
+    EXPECT_EQ(text.rfind("#version 430\r\n\r\n\r\nstruct Light{\r\n  int _LightType;\r\n", 0), 0u);
+    const auto at = InOrder(text, {"struct Light{", "struct Texture{", "struct Material{", "struct PassData{",
+                                   locals.c_str(), attributes.c_str(),
+                                   "layout (binding=0, std140) uniform ShaderData{\r\n", varyings.c_str(),
+                                   "vec4 TransformModel(", "vec3 linearTosRGB(",
+                                   "void VertexShader(inout TLocals DATA){\r\n\r\n}\r\n",
+                                   "void main(){\r\n  TLocals LOCALS;\r\n\r\n  LOCALS.Position = vec4(a_Position, 1.0);\r\n",
+                                   "  LOCALS.ClippingPlane = _ClippingPlane;\r\n", "  VertexShader(LOCALS);\r\n",
+                                   "  vars.v_ClipDistance = "});
+    EXPECT_EQ(std::count(at.begin(), at.end(), std::string::npos), 0) << text;
+    const std::string end = "  gl_Position = LOCALS.WorldViewProjVertPos;\r\n  vars.v_ModelMatrix = a_ModelMatrix;\r\n}\r\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_EQ(text.find("LOCALS.Displace"), std::string::npos);
+    EXPECT_EQ(text.find("tex2D("), std::string::npos); // sampling wrappers only with textures
+}
+
+TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
+    const std::string text = MaterialVertexShader()->ToString();
+    for (const char* member : {"  Texture _Texture[16];\r\n", "  mat4 _ShadowMapMatrix[8];\r\n",
+                               "  Material _Material[1];\r\n  Light _Lights[32];\r\n  int _LightsCount;\r\n",
+                               "  PassData _PassData[1];\r\n};\r\n\r\n"}) {
+        EXPECT_NE(text.find(member), std::string::npos) << member;
+    }
+}
+
+TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
+    const auto shader = MaterialVertexShader();
+    for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) EXPECT_TRUE(shader->Defined(d)) << d;
+    EXPECT_FALSE(shader->Defined("FRAGMENTSHADER"));
+    EXPECT_EQ(shader->NumberOfUBOs, 1);
+    EXPECT_EQ(shader->Globals->FindNode<TVelodraVariableNode>("_LightsCount", true)->Definition._Type,
+              TVelodraShaderNodeVariableType::stInt);
+    // The texture uniforms print before the block.
+    shader->Globals->Uniforms->Textures->AddNew<TVelodraGLSLTextureUniformNode>("Texture0");
+    const std::string text = shader->ToString();
+    EXPECT_LT(text.find("uniform sampler2D _Texture0;"), text.find("uniform ShaderData"));
+}
+
+TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
+    const struct {
+        std::vector<const char*> Defines;
+        std::vector<const char*> Pieces;
+    } cases[] = {
+        {{"USE_TEXCOORD2"},
+         {"  vec2 v_TexCoord2;\r\n", "  vec2 TexCoord2;\r\n", "  LOCALS.TexCoord2 = a_TexCoord2;\r\n",
+          "  vars.v_TexCoord2 = LOCALS.TexCoord2;\r\n"}},
+        {{"USE_POINTSPRITE"},
+         {"  vec4 v_ParticleSettings;\r\n  vec4 v_ParticleTimeInfo;\r\n", "gl_PointSize = ",
+          "  vars.v_ParticleSettings = a_Color2;\r\n  vars.v_ParticleTimeInfo = a_Color3;\r\n"}},
+        {{"DISPLACEMENT"},
+         {"  vec4 Displace;\r\n", "texture(_DisplacementMapTexture, a_TexCoord0)",
+          "  LOCALS.Position += LOCALS.Displace;\r\n", "vec4 tex2D(sampler2D tex, vec2 coord)"}},
+        {{"DISPLACEMENT", "DISPLACE_VAR"}, {"  vec4 v_Displace;\r\n", "  vars.v_Displace = LOCALS.Displace;\r\n"}},
+        {{"REFLECTION"},
+         {"  vec4 v_ReflProjTextureCoords;\r\n",
+          "  vars.v_ReflProjTextureCoords = (_PassData[0]._ReflectTextureMatrix * a_ModelMatrix) * LOCALS.Position;\r\n"}},
+        {{"NORMALMAP"}, {"  LOCALS.Normal = normalize((a_ModelMatrix * vec4(a_Normal, 0.0)).xyz);\r\n"}},
+        {{"USE_TEXTURE"}, {"vec4 texCube(samplerCube tex, vec3 coord)"}},
+        {{"SHADOW"}, {"  TLocals LOCALS;\r\n\r\n\r\n  LOCALS.Position"}},
+    };
+    const std::string plain = MaterialVertexShader()->ToString();
+    for (const auto& c : cases) {
+        const std::string text = MaterialVertexShader({"", c.Defines, {}})->ToString();
+        for (const char* piece : c.Pieces) {
+            EXPECT_NE(text.find(piece), std::string::npos) << c.Defines.front() << ": " << piece;
+            EXPECT_EQ(plain.find(piece), std::string::npos) << piece;
+        }
+    }
+    // Without NORMALMAP or POM the normal matrix comes from the model matrix's inverse.
+    EXPECT_NE(plain.find("  mat3 NormalMatrix = mat3(transpose(inverse(a_ModelMatrix)));\r\n"), std::string::npos);
+    EXPECT_EQ(MaterialVertexShader({"", {"POM"}, {}})->ToString().find("inverse("), std::string::npos);
+}
+
+TEST(GLSLVertexShader, TheSameBuilderReprintsAfterDefinesChange) {
+    const auto shader = MaterialVertexShader();
+    const std::string before = shader->ToString();
+    shader->AddDefine("USE_TEXCOORD1");
+    EXPECT_NE(shader->ToString().find("vars.v_TexCoord1 = LOCALS.TexCoord1;"), std::string::npos);
+    shader->RemoveDefine("USE_TEXCOORD1");
+    EXPECT_EQ(shader->ToString(), before);
+}
+
+class GlslangVertexShader : public ::testing::TestWithParam<TVertexShaderCase> {};
+
+TEST_P(GlslangVertexShader, Compiles) {
+    const std::string file = ::testing::TempDir() + "velodra-vertex-" + GetParam().Name + ".vert";
+    std::ofstream(file, std::ios::binary) << MaterialVertexShader(GetParam())->ToString();
+    const auto [status, output] = RunCommand("glslangValidator -S vert " + file);
+    EXPECT_EQ(status, 0) << output;
+    std::remove(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Combinations, GlslangVertexShader, ::testing::ValuesIn(VertexShaderCases()),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The block's std140 offsets are the layout the material's CPU record copies byte for byte.
+TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
+    const std::string file = ::testing::TempDir() + "velodra-vertex-layout.vert";
+    std::ofstream(file, std::ios::binary) << MaterialVertexShader()->ToString();
+    const auto [status, output] = RunCommand("glslangValidator -l -q --reflect-all-block-variables " + file);
+    ASSERT_EQ(status, 0) << output;
+    std::remove(file.c_str());
+    std::map<std::string, int> reflected;
+    int blockSize = -1;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(": offset ");
+        if (colon == std::string::npos) continue;
+        const std::string name = line.substr(0, colon);
+        reflected[name] = std::stoi(line.substr(colon + 9));
+        if (name == "ShaderData") blockSize = std::stoi(line.substr(line.find("size ") + 5));
+    }
+    EXPECT_EQ(blockSize, 6352) << output;
+    const std::map<std::string, int> expected = {
+        {"_ModelViewProjectionMatrix", 0}, {"_ViewMatrix", 64},    {"_ProjectionMatrix", 128},
+        {"_TimeInfo", 192},                {"_EyePos", 208},       {"_ViewDir", 224},
+        {"_ShadingModel", 236},            {"_Material[0]._Emissive", 240},
+        {"_Material[0]._ToneMapExp", 240 + 88}, {"_Material[0]._Textures", 240 + 132},
+        {"_Material[0]._Texture[1]._Tiling", 240 + 144 + 32 + 16},
+        {"_Lights[0]._LightType", 896},    {"_Lights[1]._Position", 896 + 144 + 16},
+        {"_Lights[31]._Enabled", 896 + 31 * 144 + 140},
+        {"_LightsCount", 5504},            {"_Options", 5508},     {"_ShadingIntensity", 5512},
+        {"_Brightness", 5516},             {"_FogMode", 5520},     {"_FogDensity", 5524},
+        {"_FogStart", 5528},               {"_FogEnd", 5532},      {"_FogColor", 5536},
+        {"_FrustumMin", 5552},             {"_FrustumMax", 5568},  {"_SceneMin", 5584},
+        {"_SceneMax", 5600},               {"_BoundaryMin", 5616}, {"_BoundaryMax", 5632},
+        {"_ViewSize", 5648},               {"_ClippingPlane", 5664},
+        {"_PassData[0]._ShadowMapMatrix", 5680}, {"_PassData[0]._ReflectTextureMatrix", 5680 + 512},
+        {"_PassData[0]._NormalIntensity", 5680 + 652}, {"_PassData[0]._PBRAO", 5680 + 668},
+    };
+    for (const auto& [name, offset] : expected) {
+        ASSERT_TRUE(reflected.contains(name)) << name << " missing in:\n" << output;
+        EXPECT_EQ(reflected[name], offset) << name;
+    }
+}
+
+} // namespace
