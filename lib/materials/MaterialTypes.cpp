@@ -48,6 +48,7 @@ void TVelodraBitmapPoolEntry::Assign(const TVelodraBitmapPoolEntry& ASource) {
 void TVelodraTexturePoolEntry::Assign(const TVelodraBitmapPoolEntry& ASource) {
     static_cast<TVelodraPoolEntrySettings&>(*this) = ASource;
     Texture = &ASource.Bitmap().GetVelodraTexture();
+    Bitmap = &ASource.Bitmap();
 }
 
 int TVelodraTexturePool::IndexOfTexture(const TTexture* ATexture) const {

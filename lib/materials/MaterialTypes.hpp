@@ -96,6 +96,8 @@ public:
 class TVelodraTexturePoolEntry : public TVelodraPoolEntrySettings {
 public:
     TTexture* Texture = nullptr; // the bitmap's GPU texture; not owned
+    // The bitmap the texture shows (not owned): its pixels are uploaded when the texture is bound.
+    TVelodraTextureBitmap* Bitmap = nullptr;
 
     // The settings of ASource and its bitmap's texture.
     void Assign(const TVelodraBitmapPoolEntry& ASource);

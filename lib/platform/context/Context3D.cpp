@@ -190,6 +190,7 @@ void TContext3D::DrawPrimitives(TPrimitivesKind AKind, const void* AVertices, co
     };
     if (AMaterial) AMaterial->Apply(*this);
     TResetGuard guard{*this, AMaterial};
+    if (AMaterial && !AMaterial->IsDrawable()) return;
     DoDrawPrimitives(AKind, AVertices, AIndices, ADeclaration, AVertexSize, AVertexCount, AIndexSize, AIndexCount);
 }
 

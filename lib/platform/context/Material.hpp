@@ -27,6 +27,9 @@ public:
     // "ModelViewInverseTranspose") goes to, or an empty text when the material does not name it.
     virtual std::string NamedMatrixVariable(std::string_view AMatrixName) const;
 
+    // False while the material cannot draw (its shaders failed to build): the draw is skipped.
+    virtual bool IsDrawable() const { return true; }
+
     // The source that owns the material; nullptr for a material made on its own.
     TMaterialSource* Source() const { return FSource; }
     // Something that changes how the material draws has changed: runs the change hook.
