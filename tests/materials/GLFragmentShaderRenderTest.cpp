@@ -22,7 +22,7 @@ public:
     TShaderDataBytes() : FBytes(6352, 0) {
         Float(5512, 1.0f); // _ShadingIntensity
         Float(5516, 1.0f); // _Brightness
-        Vec4(Material + 352, {1, 0, 0, 0}); // _Features.x: opacity
+        Vec4(Material + 112, {1, 0, 0, 0}); // _Features.x: opacity
         Vec4(Material + 32, {1, 1, 1, 1});  // _Diffuse
         for (int i = 0; i < 16; ++i) Vec4(Material + 144 + 32 * i + 16, {1, 1, 0, 0}); // _Tiling
     }
@@ -154,7 +154,7 @@ TEST_F(GLFragmentShaderRender, LambertTermFollowsTheNormalTowardsTheLight) {
     const auto row = Draw({"LIGHTING"}, LitByOneLight(1.0f));
     for (int x = 0; x < Width; ++x) {
         // ambient 0.5 * 0.2 + diffuse N.L, where N.L = t
-        EXPECT_NEAR(row[x][0], std::min(0.1f + T(x), 1.0f), 2e-3) << "pixel " << x;
+        EXPECT_NEAR(row[x][0], 0.1f + T(x), 2e-3) << "pixel " << x;
         EXPECT_NEAR(row[x][3], 1.0f, 1e-6);
     }
 }
@@ -165,7 +165,7 @@ TEST_F(GLFragmentShaderRender, BackFacesAreLitFromTheirOwnSide) {
     const auto back = Draw({"LIGHTING"}, LitByOneLight(-1.0f), true);
     for (int x = 0; x < Width; ++x) {
         EXPECT_NEAR(front[x][0], 0.1f, 2e-3) << "front, pixel " << x;
-        EXPECT_NEAR(back[x][0], std::min(0.1f + T(x), 1.0f), 2e-3) << "back, pixel " << x;
+        EXPECT_NEAR(back[x][0], 0.1f + T(x), 2e-3) << "back, pixel " << x;
     }
 }
 
@@ -194,10 +194,11 @@ TEST_F(GLFragmentShaderRender, AlphaCutoffDiscardsBelowItsThreshold) {
     data.Vec4(TShaderDataBytes::Material + 80, {1.0f, 0.5f, 1.0f, 0}); // _AlphaCutoff (on, 0.5), _ToneMapExp
     const auto row = Draw({"USE_ALPHACUTOFF", "USE_VERTEXCOLOR"}, data);
     for (int x = 0; x < Width; ++x) {
-        if (T(x) < 0.5f)
+        if (T(x) < 0.5f) {
             EXPECT_EQ(row[x], (std::array<float, 4>{0, 0, 1, 1})) << "discarded, pixel " << x;
-        else
+        } else {
             EXPECT_NEAR(row[x][3], T(x), 2e-3) << "drawn, pixel " << x;
+        }
     }
     data.Vec4(TShaderDataBytes::Material + 80, {0.01f, 0.5f, 1.0f, 0}); // switched off
     for (const auto& pixel : Draw({"USE_ALPHACUTOFF", "USE_VERTEXCOLOR"}, data)) EXPECT_NEAR(pixel[0], 1.0f, 1e-6);
