@@ -3,6 +3,8 @@
 // struct of both stages must agree.
 #include "FragmentShaderFixtures.hpp"
 
+#include "GLShaderStage.hpp"
+
 #include "context/GLTestSupport.hpp"
 
 #include <cstdio>
@@ -28,44 +30,27 @@ TEST_P(FragmentShaderGlslang, PassesTheReferenceCompiler) {
 
 INSTANTIATE_TEST_SUITE_P(Combinations, FragmentShaderGlslang, ::testing::ValuesIn(FragmentDefineCases()), DefineCaseName);
 
-// Compiles one stage; its log goes into ALog.
-GLuint CompileStage(GLenum AKind, const std::string& AText, std::string& ALog) {
-    const GLuint shader = glCreateShader(AKind);
-    const char* source = AText.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    ALog += log;
-    return shader;
-}
-
 class GLFragmentShader : public GLTest, public ::testing::WithParamInterface<TDefineCase> {};
 
 TEST_P(GLFragmentShader, CompilesAndLinksWithTheVertexProgram) {
     const std::string fragment = FragmentText(GetParam().Defines);
-    std::string log;
-    const GLuint vertexShader = CompileStage(GL_VERTEX_SHADER, VertexText(GetParam().Defines), log);
-    const GLuint fragmentShader = CompileStage(GL_FRAGMENT_SHADER, fragment, log);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(fragmentShader, GL_COMPILE_STATUS, &compiled);
-    EXPECT_EQ(compiled, GL_TRUE) << log << "\n" << fragment;
+    const TCompiledStage vertex = CompileShaderStage(GL_VERTEX_SHADER, VertexText(GetParam().Defines));
+    const TCompiledStage pixel = CompileShaderStage(GL_FRAGMENT_SHADER, fragment);
+    EXPECT_TRUE(pixel.Compiled) << pixel.Log << "\n" << fragment;
 
     const GLuint program = glCreateProgram();
-    glAttachShader(program, vertexShader);
-    glAttachShader(program, fragmentShader);
+    glAttachShader(program, vertex.Shader);
+    glAttachShader(program, pixel.Shader);
     glLinkProgram(program);
     GLint linked = GL_FALSE, length = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     std::string linkLog(static_cast<std::size_t>(std::max(length, 1)), '\0');
     glGetProgramInfoLog(program, length, nullptr, linkLog.data());
-    EXPECT_EQ(linked, GL_TRUE) << linkLog;
+    EXPECT_EQ(linked, GL_TRUE) << vertex.Log << linkLog;
     glDeleteProgram(program);
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
+    glDeleteShader(vertex.Shader);
+    glDeleteShader(pixel.Shader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Combinations, GLFragmentShader, ::testing::ValuesIn(FragmentDefineCases()), DefineCaseName);

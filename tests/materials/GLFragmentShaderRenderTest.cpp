@@ -3,6 +3,8 @@
 // hand at its std140 offsets. Each pixel is checked against the lighting, fog and cut-off rules.
 #include "FragmentShaderFixtures.hpp"
 
+#include "GLShaderStage.hpp"
+
 #include "context/GLTestSupport.hpp"
 #include "materials/GLSLDeclarations.hpp"
 
@@ -62,14 +64,9 @@ std::string QuadVertexShader(TVelodraNodeBuilder& AFragmentBuilder) {
 }
 
 GLuint CompileShader(GLenum AKind, const std::string& AText) {
-    const GLuint shader = glCreateShader(AKind);
-    const char* source = AText.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    EXPECT_EQ(ok, GL_TRUE) << AText;
-    return shader;
+    const TCompiledStage stage = CompileShaderStage(AKind, AText);
+    EXPECT_TRUE(stage.Compiled) << stage.Log << "\n" << AText;
+    return stage.Shader;
 }
 
 class GLFragmentShaderRender : public GLTest {
@@ -86,6 +83,9 @@ protected:
         glAttachShader(program, vertex);
         glAttachShader(program, fragment);
         glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
 
         GLuint target = 0, frameBuffer = 0, block = 0, vertices = 0, layout = 0;
         glGenTextures(1, &target);
