@@ -169,6 +169,31 @@ TEST_F(GLFragmentShaderRender, BackFacesAreLitFromTheirOwnSide) {
     }
 }
 
+TEST_F(GLFragmentShaderRender, WithoutLightsALitSurfaceShowsOnlyItsEmissiveColour) {
+    TShaderDataBytes data = LitByOneLight(1.0f);
+    data.Int(5504, 0);                                               // _LightsCount
+    data.Vec4(TShaderDataBytes::Material, {0.25f, 0.5f, 0.75f, 0.5f}); // _Emissive, scaled by its alpha
+    for (const auto& pixel : Draw({"LIGHTING", "BLINNPHONG", "USE_SPECULAR"}, data)) {
+        EXPECT_NEAR(pixel[0], 0.125f, 1e-5);
+        EXPECT_NEAR(pixel[1], 0.25f, 1e-5);
+        EXPECT_NEAR(pixel[2], 0.375f, 1e-5);
+    }
+}
+
+TEST_F(GLFragmentShaderRender, PhysicallyBasedLightBrightensWithTheNormalTowardsIt) {
+    TShaderDataBytes data = LitByOneLight(1.0f);
+    data.Vec4(5680 + 656, {0, 0.25f, 0.75f, 1.0f}); // _PBRMetallic, _PBRRoughness, _PBRAO (after _ParallaxLevels)
+    data.Vec4(208, {0, 0, -5, 1});                  // _EyePos
+    data.Float(TShaderDataBytes::Material + 128, 32.0f); // _Shininess
+    const auto row = Draw({"LIGHTING", "PBR"}, data);
+    for (int x = 0; x < Width; ++x) {
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(row[x][c])) << "pixel " << x;
+        if (x > 0) {
+            EXPECT_GT(row[x][0], row[x - 1][0]) << "pixel " << x;
+        }
+    }
+}
+
 TEST_F(GLFragmentShaderRender, LinearFogBlendsByEyeDistance) {
     TShaderDataBytes data;
     data.Int(5520, 3);          // enabled, linear
