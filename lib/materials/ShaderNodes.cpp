@@ -120,17 +120,22 @@ int TVelodraCompositeNode::Add(TVelodraNodePtr ANode) {
 }
 
 void TVelodraCompositeNode::Remove(const TVelodraNodeEntity* ANode) {
-    const auto it = std::find_if(Nodes.begin(), Nodes.end(), [ANode](const TVelodraNodePtr& n) { return n.get() == ANode; });
+    const auto it =
+        std::find_if(Nodes.begin(), Nodes.end(), [ANode](const TVelodraNodePtr& n) { return n.get() == ANode; });
     if (it != Nodes.end()) Nodes.erase(it);
 }
 
 void TVelodraCompositeNode::Delete(int AIndex) {
-    if (AIndex < 0 || AIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    if (AIndex < 0 || AIndex >= Count()) {
+        throw EArgumentOutOfRangeException(Format("Node index out of bounds (%d)", AIndex));
+    }
     Nodes.erase(Nodes.begin() + AIndex);
 }
 
 void TVelodraCompositeNode::Insert(int AIndex, TVelodraNodePtr ANode) {
-    if (AIndex < 0 || AIndex > Count()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    if (AIndex < 0 || AIndex > Count()) {
+        throw EArgumentOutOfRangeException(Format("Node index out of bounds (%d)", AIndex));
+    }
     Nodes.insert(Nodes.begin() + AIndex, std::move(ANode));
 }
 
@@ -428,6 +433,7 @@ void TVelodraNodeBuilder::Print(std::string& AOut) const {
 
 std::string TVelodraNodeBuilder::ToString() const {
     std::string text;
+    text.reserve(16384); // a whole program grows without reallocating
     Print(text);
     return text;
 }

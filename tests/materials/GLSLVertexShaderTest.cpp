@@ -49,11 +49,13 @@ TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
                                    "layout (binding=0, std140) uniform ShaderData{\r\n", varyings.c_str(),
                                    "vec4 TransformModel(", "vec3 linearTosRGB(",
                                    "void VertexShader(inout TLocals DATA){\r\n\r\n}\r\n",
-                                   "void main(){\r\n  TLocals LOCALS;\r\n\r\n  LOCALS.Position = vec4(a_Position, 1.0);\r\n",
+                                   "void main(){\r\n  TLocals LOCALS;\r\n\r\n"
+                                   "  LOCALS.Position = vec4(a_Position, 1.0);\r\n",
                                    "  LOCALS.ClippingPlane = _ClippingPlane;\r\n", "  VertexShader(LOCALS);\r\n",
                                    "  vars.v_ClipDistance = "});
     EXPECT_EQ(std::count(at.begin(), at.end(), std::string::npos), 0) << text;
-    const std::string end = "  gl_Position = LOCALS.WorldViewProjVertPos;\r\n  vars.v_ModelMatrix = a_ModelMatrix;\r\n}\r\n";
+    const std::string end =
+        "  gl_Position = LOCALS.WorldViewProjVertPos;\r\n  vars.v_ModelMatrix = a_ModelMatrix;\r\n}\r\n";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
     EXPECT_EQ(text.find("LOCALS.Displace"), std::string::npos);
     EXPECT_EQ(text.find("tex2D("), std::string::npos); // sampling wrappers only with textures
@@ -70,7 +72,9 @@ TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
 
 TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
     const auto shader = MaterialVertexShader();
-    for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) EXPECT_TRUE(shader->Defined(d)) << d;
+    for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) {
+        EXPECT_TRUE(shader->Defined(d)) << d;
+    }
     EXPECT_FALSE(shader->Defined("FRAGMENTSHADER"));
     EXPECT_EQ(shader->NumberOfUBOs, 1);
     EXPECT_EQ(shader->Globals->FindNode<TVelodraVariableNode>("_LightsCount", true)->Definition._Type,
@@ -98,7 +102,8 @@ TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
         {{"DISPLACEMENT", "DISPLACE_VAR"}, {"  vec4 v_Displace;\r\n", "  vars.v_Displace = LOCALS.Displace;\r\n"}},
         {{"REFLECTION"},
          {"  vec4 v_ReflProjTextureCoords;\r\n",
-          "  vars.v_ReflProjTextureCoords = (_PassData[0]._ReflectTextureMatrix * a_ModelMatrix) * LOCALS.Position;\r\n"}},
+          "  vars.v_ReflProjTextureCoords = (_PassData[0]._ReflectTextureMatrix * a_ModelMatrix) * "
+          "LOCALS.Position;\r\n"}},
         {{"NORMALMAP"}, {"  LOCALS.Normal = normalize((a_ModelMatrix * vec4(a_Normal, 0.0)).xyz);\r\n"}},
         {{"USE_TEXTURE"}, {"vec4 texCube(samplerCube tex, vec3 coord)"}},
         {{"SHADOW"}, {"  TLocals LOCALS;\r\n\r\n\r\n  LOCALS.Position"}},

@@ -309,8 +309,8 @@ TEST(ShaderNodes, CompositeListOperations) {
     list.Remove(list.Node(0));
     list.Delete(1);
     EXPECT_EQ(list.ToString(), "b");
-    EXPECT_THROW(list.Delete(5), EListError);
-    EXPECT_THROW(list.Insert(-1, nullptr), EListError);
+    EXPECT_THROW(list.Delete(5), EArgumentOutOfRangeException);
+    EXPECT_THROW(list.Insert(-1, nullptr), EArgumentOutOfRangeException);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
