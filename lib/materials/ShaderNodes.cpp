@@ -196,10 +196,8 @@ TVelodraVariableNode* TVelodraDeclarationNode::AddDeclaration(const std::string&
                                                               std::int32_t AArrayCount, const TValue& AValue) {
     if (IndexOfDeclaration(AName) >= 0) throw Exception(Format("attribute %s already exists", AName));
     std::unique_ptr<TVelodraVariableNode> variable = Builder->BuildVariable(AName, AType);
-    variable->Id = AName;
+    variable->SetNameAndType(AName, AType);
     TVelodraShaderNodeVariable& d = variable->Definition;
-    d.Name = AName;
-    d._Type = AType;
     d.TypeName = ACustomTypeName;
     d.IsArray = AIsArray;
     d.ArrayCount = AArrayCount;
@@ -231,6 +229,12 @@ TValue TVelodraDeclarationNode::GetConditionalValue() const {
         if (Builder->Defined(define)) return value;
     }
     return TValue();
+}
+
+void TVelodraVariableNode::SetNameAndType(const std::string& AName, TVelodraShaderNodeVariableType AType) {
+    Id = AName;
+    Definition.Name = AName;
+    Definition._Type = AType;
 }
 
 std::unique_ptr<TVelodraVariableNode> TVelodraVariableNode::Build(TVelodraNodeBuilder*, const std::string&,
@@ -416,9 +420,7 @@ bool TVelodraNodeBuilder::Defined(std::string_view AName, const TValue& AValue, 
 std::unique_ptr<TVelodraVariableNode> TVelodraNodeBuilder::BuildVariable(const std::string& AName,
                                                                          TVelodraShaderNodeVariableType AType) {
     auto variable = std::make_unique<TVelodraVariableNode>(this);
-    variable->Id = AName;
-    variable->Definition.Name = AName;
-    variable->Definition._Type = AType;
+    variable->SetNameAndType(AName, AType);
     return variable;
 }
 

@@ -5,12 +5,14 @@
 #include "materials/GLSLPrinting.hpp"
 #include "materials/GLSLStructTypes.hpp"
 
+#include "MaterialsTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 using namespace velodra;
+using velodra::test::MessageOf;
 
 namespace {
 
@@ -24,15 +26,6 @@ public:
     void InitDefines() override {}
     void CreateNodes() override {}
 };
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 std::string Constant(const TValue& AValue) {
     std::string text;

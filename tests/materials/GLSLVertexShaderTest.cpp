@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 using namespace velodra;
 using namespace velodra::test;
@@ -145,22 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Combinations, GlslangVertexShader, ::testing::ValuesIn(
 
 // The block's std140 offsets are the layout the material's CPU record copies byte for byte.
 TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
-    const std::string file = ::testing::TempDir() + "velodra-vertex-layout.vert";
-    std::ofstream(file, std::ios::binary) << MaterialVertexShader()->ToString();
-    const auto [status, output] = RunCommand("glslangValidator -l -q --reflect-all-block-variables " + file);
-    ASSERT_EQ(status, 0) << output;
-    std::remove(file.c_str());
-    std::map<std::string, int> reflected;
-    int blockSize = -1;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(": offset ");
-        if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon);
-        reflected[name] = std::stoi(line.substr(colon + 9));
-        if (name == "ShaderData") blockSize = std::stoi(line.substr(line.find("size ") + 5));
-    }
-    EXPECT_EQ(blockSize, 6352) << output;
+    auto reflection = ReflectUniformBlocks("velodra-vertex-layout.vert", MaterialVertexShader()->ToString());
+    ASSERT_EQ(reflection.Status, 0) << reflection.Output;
+    EXPECT_EQ(reflection.Sizes["ShaderData"], 6352) << reflection.Output;
     const std::map<std::string, int> expected = {
         {"_ModelViewProjectionMatrix", 0}, {"_ViewMatrix", 64},    {"_ProjectionMatrix", 128},
         {"_TimeInfo", 192},                {"_EyePos", 208},       {"_ViewDir", 224},
@@ -179,8 +165,8 @@ TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
         {"_PassData[0]._NormalIntensity", 5680 + 652}, {"_PassData[0]._PBRAO", 5680 + 668},
     };
     for (const auto& [name, offset] : expected) {
-        ASSERT_TRUE(reflected.contains(name)) << name << " missing in:\n" << output;
-        EXPECT_EQ(reflected[name], offset) << name;
+        ASSERT_TRUE(reflection.Offsets.contains(name)) << name << " missing in:\n" << reflection.Output;
+        EXPECT_EQ(reflection.Offsets[name], offset) << name;
     }
 }
 
