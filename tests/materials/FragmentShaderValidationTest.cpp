@@ -6,6 +6,7 @@
 #include "GLShaderStage.hpp"
 
 #include "context/GLTestSupport.hpp"
+#include "viewport/PassFixtures.hpp"
 
 #include <cstdio>
 
@@ -18,14 +19,10 @@ class FragmentShaderGlslang : public ::testing::TestWithParam<TDefineCase> {};
 TEST_P(FragmentShaderGlslang, PassesTheReferenceCompiler) {
     const std::string text = FragmentText(GetParam().Defines);
     const std::string file = ::testing::TempDir() + "velodra-fragment-" + GetParam().Name + ".frag";
-    const std::string log = file + ".log";
     std::ofstream(file, std::ios::binary) << text;
-    const int status = std::system(("glslangValidator -S frag " + file + " > " + log + " 2>&1").c_str());
-    std::ifstream logFile(log);
-    const std::string output((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    const auto [status, output] = RunCommand("glslangValidator -S frag " + file);
     EXPECT_EQ(status, 0) << output << "\n" << text;
     std::remove(file.c_str());
-    std::remove(log.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Combinations, FragmentShaderGlslang, ::testing::ValuesIn(FragmentDefineCases()), DefineCaseName);

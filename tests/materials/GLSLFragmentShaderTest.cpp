@@ -1,11 +1,11 @@
 // The fragment program as text: what each group of defines brings in and leaves out, the order of
 // its sections, the lights loop, the outputs and their failures.
 #include "FragmentShaderFixtures.hpp"
+#include "MaterialsTestSupport.hpp"
 
 #include "materials/GLSLColorFunctions.hpp"
 #include "materials/GLSLFragmentNodes.hpp"
 #include "materials/GLSLPrinting.hpp"
-#include "platform/core/Exceptions.hpp"
 #include "platform/math/Points.hpp"
 #include "platform/math/Vector3D.hpp"
 
@@ -191,16 +191,8 @@ TEST(GLSLFragmentShader, LightsLoopIsANodeReferringToTheLightsCountOfTheBlock) {
     EXPECT_EQ(count->GetOwner(), builder->Globals->FindNode<TVelodraVariableNode>("_LightsCount", true));
     builder->RemoveDefine("LIGHTING");
     EXPECT_EQ(builder->ToString().find("for("), std::string::npos);
-    EXPECT_THROW(
-        {
-            try {
-                TVelodraGLSLLightsLoopNode orphan(builder.get(), nullptr);
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), "failed to create reference to different node - owner node not assigned");
-                throw;
-            }
-        },
-        Exception);
+    EXPECT_EQ(MessageOf([&] { TVelodraGLSLLightsLoopNode orphan(builder.get(), nullptr); }),
+              "failed to create reference to different node - owner node not assigned");
 }
 
 TEST(GLSLFragmentShader, LayoutLocationPrintsItsFormsAndRefusesBadNodes) {
@@ -215,18 +207,10 @@ TEST(GLSLFragmentShader, LayoutLocationPrintsItsFormsAndRefusesBadNodes) {
     EXPECT_EQ(input.ToString(), "in vec2 o_Test;\r\n\r\n");
     EXPECT_EQ(output.ToString(), "out vec2 o_Test;\r\n\r\n");
 
-    const auto messageOf = [](const TVelodraGLSLLayoutLocation& ANode) {
-        try {
-            (void)ANode.ToString();
-        } catch (const Exception& e) {
-            return std::string(e.what());
-        }
-        return std::string("no failure");
-    };
     TVelodraGLSLLayoutLocation empty(builder.get(), 0, TVelodraGLSLLayoutKind::LayoutOutput, nullptr);
-    EXPECT_EQ(messageOf(empty), "layout location, missing variable declaration");
+    EXPECT_EQ(MessageOf([&] { (void)empty.ToString(); }), "layout location, missing variable declaration");
     TVelodraGLSLLayoutLocation strange(builder.get(), 0, static_cast<TVelodraGLSLLayoutKind>(7), variable());
-    EXPECT_EQ(messageOf(strange), "invalid kind of layout location");
+    EXPECT_EQ(MessageOf([&] { (void)strange.ToString(); }), "invalid kind of layout location");
 }
 
 TEST(GLSLFragmentShader, GuardsItsDivisionsByZero) {
