@@ -9,6 +9,7 @@
 #include "viewport/PassFixtures.hpp"
 
 #include <cstdio>
+#include <fstream>
 
 namespace velodra::test {
 
@@ -35,17 +36,9 @@ TEST_P(GLFragmentShader, CompilesAndLinksWithTheVertexProgram) {
     const TCompiledStage pixel = CompileShaderStage(GL_FRAGMENT_SHADER, fragment);
     EXPECT_TRUE(pixel.Compiled) << pixel.Log << "\n" << fragment;
 
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex.Shader);
-    glAttachShader(program, pixel.Shader);
-    glLinkProgram(program);
-    GLint linked = GL_FALSE, length = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string linkLog(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, length, nullptr, linkLog.data());
-    EXPECT_EQ(linked, GL_TRUE) << vertex.Log << linkLog;
-    glDeleteProgram(program);
+    const TLinkedProgram program = LinkShaderStages(vertex.Shader, pixel.Shader);
+    EXPECT_TRUE(program.Linked) << vertex.Log << program.Log;
+    glDeleteProgram(program.Program);
     glDeleteShader(vertex.Shader);
     glDeleteShader(pixel.Shader);
 }

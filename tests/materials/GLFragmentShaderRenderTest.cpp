@@ -79,13 +79,9 @@ protected:
         auto builder = MakeFragmentShader(ADefines, false);
         const GLuint vertex = CompileShader(GL_VERTEX_SHADER, QuadVertexShader(*builder));
         const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, builder->ToString());
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        EXPECT_EQ(linked, GL_TRUE);
+        const TLinkedProgram linked = LinkShaderStages(vertex, fragment);
+        EXPECT_TRUE(linked.Linked) << linked.Log;
+        const GLuint program = linked.Program;
 
         GLuint target = 0, frameBuffer = 0, block = 0, vertices = 0, layout = 0;
         glGenTextures(1, &target);

@@ -1,5 +1,5 @@
 #pragma once
-// One shader stage compiled by the driver, with its verdict and log.
+// Shader stages compiled and linked by the driver, with its verdicts and logs.
 #include "context/GLCommon.hpp"
 
 #include <algorithm>
@@ -26,6 +26,27 @@ inline TCompiledStage CompileShaderStage(GLenum AKind, const std::string& AText)
     stage.Log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
     glGetShaderInfoLog(stage.Shader, length, nullptr, stage.Log.data());
     return stage;
+}
+
+struct TLinkedProgram {
+    GLuint Program = 0;
+    bool Linked = false;
+    std::string Log;
+};
+
+inline TLinkedProgram LinkShaderStages(GLuint AVertex, GLuint AFragment) {
+    TLinkedProgram linked;
+    linked.Program = glCreateProgram();
+    glAttachShader(linked.Program, AVertex);
+    glAttachShader(linked.Program, AFragment);
+    glLinkProgram(linked.Program);
+    GLint ok = GL_FALSE, length = 0;
+    glGetProgramiv(linked.Program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(linked.Program, GL_INFO_LOG_LENGTH, &length);
+    linked.Linked = ok == GL_TRUE;
+    linked.Log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(linked.Program, length, nullptr, linked.Log.data());
+    return linked;
 }
 
 } // namespace velodra::test
