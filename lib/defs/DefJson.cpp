@@ -225,7 +225,8 @@ TJSONValue RttiValueToJSON(TJSONDocument& ADocument, const TValue& AValue) {
             } else if constexpr (std::is_same_v<T, TPoint>) {
                 return RecordToJSON(D, "TPoint", {D.NewNumber(std::int64_t{v.X}), D.NewNumber(std::int64_t{v.Y})});
             } else if constexpr (std::is_same_v<T, TMatrix>) {
-                return FloatsRecord(D, "TMatrix", {v(0, 0), v(0, 1), v(0, 2), v(1, 0), v(1, 1), v(1, 2), v(2, 0), v(2, 1), v(2, 2)});
+                return FloatsRecord(D, "TMatrix",
+                                    {v(0, 0), v(0, 1), v(0, 2), v(1, 0), v(1, 1), v(1, 2), v(2, 0), v(2, 1), v(2, 2)});
             } else {
                 static_assert(std::is_same_v<T, TMatrix3D>);
                 TJSONValue items = D.NewArray(16);

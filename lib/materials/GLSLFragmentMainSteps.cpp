@@ -11,7 +11,8 @@ bool UsesPBRTexture(const TGLSLTextWriter& AWriter, const char* ADefine) {
 }
 
 // One PBR factor: a texture channel scaled by its bias when the bias counts, or the value used
-// without the texture; never below PBR_Epsilon.
+// without the texture; kept within PBR_Epsilon..1, since the grey-value estimate reaches 2.25 and a
+// metallic or roughness above one turns the diffuse colour and the environment term negative.
 void AppendPBRFactor(TGLSLTextWriter& AWriter, const std::string& AName, const char* ATextureDefine,
                      const std::string& ASample, const std::string& ABias, const std::string& AWithoutTexture) {
     if (UsesPBRTexture(AWriter, ATextureDefine)) {
@@ -22,7 +23,7 @@ void AppendPBRFactor(TGLSLTextWriter& AWriter, const std::string& AName, const c
     } else {
         AWriter.Statement("float " + AName + " = " + AWithoutTexture);
     }
-    AWriter.Statement(AName + " = max(" + AName + ", PBR_Epsilon)");
+    AWriter.Statement(AName + " = clamp(" + AName + ", PBR_Epsilon, 1.0)");
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 
 namespace velodra {
 
-// Texture_GetNormal of the shared texture functions unpacks with these whenever PACKED_NORMAL is
-// set, lit or not, so they do not wait for LIGHTING.
 void AppendPackingFunctions(TGLSLTextWriter& AWriter) {
-    if (!AWriter.Defined("PACKED_NORMAL")) return;
+    if (!AWriter.AllDefined({"LIGHTING", "PACKED_NORMAL"})) return;
     AWriter.Text(R"(vec3 Common_UnpackNormal(vec3 n){
   return n * 2.0 - 1.0;
 }

@@ -150,9 +150,7 @@ std::unique_ptr<TVelodraVariableNode> TVelodraGLSLVariable::Build(TVelodraNodeBu
                                                                   const std::string& AName,
                                                                   TVelodraShaderNodeVariableType AType) {
     auto variable = std::make_unique<TVelodraGLSLVariable>(ABuilder);
-    variable->Id = AName;
-    variable->Definition.Name = AName;
-    variable->Definition._Type = AType;
+    variable->SetNameAndType(AName, AType);
     return variable;
 }
 

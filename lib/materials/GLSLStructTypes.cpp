@@ -41,7 +41,8 @@ void TVelodraGLSLStructType::Print(std::string& AOut) const {
     AOut += "};\r\n\r\n";
 }
 
-TVelodraGLSLLightType::TVelodraGLSLLightType(TVelodraNodeBuilder* ABuilder) : TVelodraGLSLStructType(ABuilder, "Light") {
+TVelodraGLSLLightType::TVelodraGLSLLightType(TVelodraNodeBuilder* ABuilder)
+    : TVelodraGLSLStructType(ABuilder, "Light") {
     Declare(*this, "_LightType", VT::stInt);
     Declare(*this, "_Position", VT::stVec4);
     Declare(*this, "_Direction", VT::stVec4);

@@ -120,17 +120,22 @@ int TVelodraCompositeNode::Add(TVelodraNodePtr ANode) {
 }
 
 void TVelodraCompositeNode::Remove(const TVelodraNodeEntity* ANode) {
-    const auto it = std::find_if(Nodes.begin(), Nodes.end(), [ANode](const TVelodraNodePtr& n) { return n.get() == ANode; });
+    const auto it =
+        std::find_if(Nodes.begin(), Nodes.end(), [ANode](const TVelodraNodePtr& n) { return n.get() == ANode; });
     if (it != Nodes.end()) Nodes.erase(it);
 }
 
 void TVelodraCompositeNode::Delete(int AIndex) {
-    if (AIndex < 0 || AIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    if (AIndex < 0 || AIndex >= Count()) {
+        throw EArgumentOutOfRangeException(Format("Node index out of bounds (%d)", AIndex));
+    }
     Nodes.erase(Nodes.begin() + AIndex);
 }
 
 void TVelodraCompositeNode::Insert(int AIndex, TVelodraNodePtr ANode) {
-    if (AIndex < 0 || AIndex > Count()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    if (AIndex < 0 || AIndex > Count()) {
+        throw EArgumentOutOfRangeException(Format("Node index out of bounds (%d)", AIndex));
+    }
     Nodes.insert(Nodes.begin() + AIndex, std::move(ANode));
 }
 
@@ -191,10 +196,8 @@ TVelodraVariableNode* TVelodraDeclarationNode::AddDeclaration(const std::string&
                                                               std::int32_t AArrayCount, const TValue& AValue) {
     if (IndexOfDeclaration(AName) >= 0) throw Exception(Format("attribute %s already exists", AName));
     std::unique_ptr<TVelodraVariableNode> variable = Builder->BuildVariable(AName, AType);
-    variable->Id = AName;
+    variable->SetNameAndType(AName, AType);
     TVelodraShaderNodeVariable& d = variable->Definition;
-    d.Name = AName;
-    d._Type = AType;
     d.TypeName = ACustomTypeName;
     d.IsArray = AIsArray;
     d.ArrayCount = AArrayCount;
@@ -226,6 +229,12 @@ TValue TVelodraDeclarationNode::GetConditionalValue() const {
         if (Builder->Defined(define)) return value;
     }
     return TValue();
+}
+
+void TVelodraVariableNode::SetNameAndType(const std::string& AName, TVelodraShaderNodeVariableType AType) {
+    Id = AName;
+    Definition.Name = AName;
+    Definition._Type = AType;
 }
 
 std::unique_ptr<TVelodraVariableNode> TVelodraVariableNode::Build(TVelodraNodeBuilder*, const std::string&,
@@ -411,9 +420,7 @@ bool TVelodraNodeBuilder::Defined(std::string_view AName, const TValue& AValue, 
 std::unique_ptr<TVelodraVariableNode> TVelodraNodeBuilder::BuildVariable(const std::string& AName,
                                                                          TVelodraShaderNodeVariableType AType) {
     auto variable = std::make_unique<TVelodraVariableNode>(this);
-    variable->Id = AName;
-    variable->Definition.Name = AName;
-    variable->Definition._Type = AType;
+    variable->SetNameAndType(AName, AType);
     return variable;
 }
 
@@ -428,6 +435,7 @@ void TVelodraNodeBuilder::Print(std::string& AOut) const {
 
 std::string TVelodraNodeBuilder::ToString() const {
     std::string text;
+    text.reserve(16384); // a whole program grows without reallocating
     Print(text);
     return text;
 }

@@ -180,6 +180,9 @@ public:
 
     TVelodraShaderNodeVariable Definition;
 
+    // Id and definition name AName, type AType.
+    void SetNameAndType(const std::string& AName, TVelodraShaderNodeVariableType AType);
+
     // Factory of a language's variable class; this base class has none and raises.
     static std::unique_ptr<TVelodraVariableNode> Build(TVelodraNodeBuilder* ABuilder, const std::string& AName,
                                                        TVelodraShaderNodeVariableType AType);

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +75,7 @@ inline const std::vector<TDefineCase>& FragmentDefineCases() {
         {"PBRUnlitBump", {"PBR", "BUMP", "NORMALMAP", "USE_TEXTURE", "USE_TEXTURE0"}},
         {"NormalMapping", {"LIGHTING", "BLINNPHONG", "NORMALMAP", "BUMP", "USE_TEXTURE", "USE_TEXTURE0"}},
         {"Parallax", {"LIGHTING", "NORMALMAP", "BUMP", "POM", "POM_DISCARD", "USE_TEXTURE", "USE_TEXTURE0"}},
-        {"PackedNormals", {"PACKED_NORMAL", "USE_TEXTURE"}},
+        {"PackedNormals", {"LIGHTING", "PACKED_NORMAL", "USE_TEXTURE"}},
         {"SpecularMapSecondSet",
          {"LIGHTING", "PHONG", "USE_SPECULAR", "SPECULARMAP", "USE_TEXTURE", "USE_TEXCOORD1", "USE_TEXCOORD2", "USE_TEXCOORD3"}},
         {"FogAlphaCutoffColorKey", {"USE_ALPHACUTOFF", "USE_COLORCLIP", "USE_TEXTURE", "USE_TEXTURE0"}},

@@ -3,6 +3,8 @@
 // hand at its std140 offsets. Each pixel is checked against the lighting, fog and cut-off rules.
 #include "FragmentShaderFixtures.hpp"
 
+#include "GLShaderStage.hpp"
+
 #include "context/GLTestSupport.hpp"
 #include "materials/GLSLDeclarations.hpp"
 
@@ -22,7 +24,7 @@ public:
     TShaderDataBytes() : FBytes(6352, 0) {
         Float(5512, 1.0f); // _ShadingIntensity
         Float(5516, 1.0f); // _Brightness
-        Vec4(Material + 352, {1, 0, 0, 0}); // _Features.x: opacity
+        Vec4(Material + 112, {1, 0, 0, 0}); // _Features.x: opacity
         Vec4(Material + 32, {1, 1, 1, 1});  // _Diffuse
         for (int i = 0; i < 16; ++i) Vec4(Material + 144 + 32 * i + 16, {1, 1, 0, 0}); // _Tiling
     }
@@ -62,14 +64,9 @@ std::string QuadVertexShader(TVelodraNodeBuilder& AFragmentBuilder) {
 }
 
 GLuint CompileShader(GLenum AKind, const std::string& AText) {
-    const GLuint shader = glCreateShader(AKind);
-    const char* source = AText.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    EXPECT_EQ(ok, GL_TRUE) << AText;
-    return shader;
+    const TCompiledStage stage = CompileShaderStage(AKind, AText);
+    EXPECT_TRUE(stage.Compiled) << stage.Log << "\n" << AText;
+    return stage.Shader;
 }
 
 class GLFragmentShaderRender : public GLTest {
@@ -82,10 +79,9 @@ protected:
         auto builder = MakeFragmentShader(ADefines, false);
         const GLuint vertex = CompileShader(GL_VERTEX_SHADER, QuadVertexShader(*builder));
         const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, builder->ToString());
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
+        const TLinkedProgram linked = LinkShaderStages(vertex, fragment);
+        EXPECT_TRUE(linked.Linked) << linked.Log;
+        const GLuint program = linked.Program;
 
         GLuint target = 0, frameBuffer = 0, block = 0, vertices = 0, layout = 0;
         glGenTextures(1, &target);
@@ -154,7 +150,7 @@ TEST_F(GLFragmentShaderRender, LambertTermFollowsTheNormalTowardsTheLight) {
     const auto row = Draw({"LIGHTING"}, LitByOneLight(1.0f));
     for (int x = 0; x < Width; ++x) {
         // ambient 0.5 * 0.2 + diffuse N.L, where N.L = t
-        EXPECT_NEAR(row[x][0], std::min(0.1f + T(x), 1.0f), 2e-3) << "pixel " << x;
+        EXPECT_NEAR(row[x][0], 0.1f + T(x), 2e-3) << "pixel " << x;
         EXPECT_NEAR(row[x][3], 1.0f, 1e-6);
     }
 }
@@ -165,7 +161,32 @@ TEST_F(GLFragmentShaderRender, BackFacesAreLitFromTheirOwnSide) {
     const auto back = Draw({"LIGHTING"}, LitByOneLight(-1.0f), true);
     for (int x = 0; x < Width; ++x) {
         EXPECT_NEAR(front[x][0], 0.1f, 2e-3) << "front, pixel " << x;
-        EXPECT_NEAR(back[x][0], std::min(0.1f + T(x), 1.0f), 2e-3) << "back, pixel " << x;
+        EXPECT_NEAR(back[x][0], 0.1f + T(x), 2e-3) << "back, pixel " << x;
+    }
+}
+
+TEST_F(GLFragmentShaderRender, WithoutLightsALitSurfaceShowsOnlyItsEmissiveColour) {
+    TShaderDataBytes data = LitByOneLight(1.0f);
+    data.Int(5504, 0);                                               // _LightsCount
+    data.Vec4(TShaderDataBytes::Material, {0.25f, 0.5f, 0.75f, 0.5f}); // _Emissive, scaled by its alpha
+    for (const auto& pixel : Draw({"LIGHTING", "BLINNPHONG", "USE_SPECULAR"}, data)) {
+        EXPECT_NEAR(pixel[0], 0.125f, 1e-5);
+        EXPECT_NEAR(pixel[1], 0.25f, 1e-5);
+        EXPECT_NEAR(pixel[2], 0.375f, 1e-5);
+    }
+}
+
+TEST_F(GLFragmentShaderRender, PhysicallyBasedLightBrightensWithTheNormalTowardsIt) {
+    TShaderDataBytes data = LitByOneLight(1.0f);
+    data.Vec4(5680 + 656, {0, 0.25f, 0.75f, 1.0f}); // _PBRMetallic, _PBRRoughness, _PBRAO (after _ParallaxLevels)
+    data.Vec4(208, {0, 0, -5, 1});                  // _EyePos
+    data.Float(TShaderDataBytes::Material + 128, 32.0f); // _Shininess
+    const auto row = Draw({"LIGHTING", "PBR"}, data);
+    for (int x = 0; x < Width; ++x) {
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(row[x][c])) << "pixel " << x;
+        if (x > 0) {
+            EXPECT_GT(row[x][0], row[x - 1][0]) << "pixel " << x;
+        }
     }
 }
 
@@ -194,10 +215,11 @@ TEST_F(GLFragmentShaderRender, AlphaCutoffDiscardsBelowItsThreshold) {
     data.Vec4(TShaderDataBytes::Material + 80, {1.0f, 0.5f, 1.0f, 0}); // _AlphaCutoff (on, 0.5), _ToneMapExp
     const auto row = Draw({"USE_ALPHACUTOFF", "USE_VERTEXCOLOR"}, data);
     for (int x = 0; x < Width; ++x) {
-        if (T(x) < 0.5f)
+        if (T(x) < 0.5f) {
             EXPECT_EQ(row[x], (std::array<float, 4>{0, 0, 1, 1})) << "discarded, pixel " << x;
-        else
+        } else {
             EXPECT_NEAR(row[x][3], T(x), 2e-3) << "drawn, pixel " << x;
+        }
     }
     data.Vec4(TShaderDataBytes::Material + 80, {0.01f, 0.5f, 1.0f, 0}); // switched off
     for (const auto& pixel : Draw({"USE_ALPHACUTOFF", "USE_VERTEXCOLOR"}, data)) EXPECT_NEAR(pixel[0], 1.0f, 1e-6);

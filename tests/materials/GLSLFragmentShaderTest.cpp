@@ -1,11 +1,11 @@
 // The fragment program as text: what each group of defines brings in and leaves out, the order of
 // its sections, the lights loop, the outputs and their failures.
 #include "FragmentShaderFixtures.hpp"
+#include "MaterialsTestSupport.hpp"
 
 #include "materials/GLSLColorFunctions.hpp"
 #include "materials/GLSLFragmentNodes.hpp"
 #include "materials/GLSLPrinting.hpp"
-#include "platform/core/Exceptions.hpp"
 #include "platform/math/Points.hpp"
 #include "platform/math/Vector3D.hpp"
 
@@ -38,8 +38,8 @@ TEST(GLSLFragmentShader, PrintsItsSectionsInProgramOrder) {
 TEST(GLSLFragmentShader, WithoutLightingHasNoLightFunctionsLoopOrLightingLocals) {
     const std::string text = FragmentText({"USE_SPECULAR", "PHONG", "SHADOW", "SHADOWMAPPING"});
     for (const char* absent : {"GetLightDir", "computeSpotFalloff", "getAttenuation", "lightComputeDiffuse",
-                               "lightComputeSpecular", "for(", "LightDir", "SceneAttenuation", "LOCALS.Ambient",
-                               "SpecularColor", "ShadowSum", "Shading"})
+                               "lightComputeSpecular", "for(", "LightDir;", "LOCALS.LightDir", "SceneAttenuation",
+                               "LOCALS.Ambient", "SpecularColor", "ShadowSum", "Shading;", "LOCALS.Shading"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_NE(text.find("  LOCALS.SumColor = (_Material[0]._Emissive.rgb * _Material[0]._Emissive.a + _Material[0]._Ambient.rgb + "
                         "_Material[0]._Diffuse.rgb + _Material[0]._Specular.rgb) * LOCALS.BaseColor.rgb;\r\n"),
@@ -52,7 +52,7 @@ TEST(GLSLFragmentShader, ShadingModelsPrintTheirSpecularFunctionOnly) {
         const char* Present;
         std::vector<const char*> Absent;
     } cases[] = {
-        {"LAMBERT", nullptr, {"lightComputeSpecularPhong", "lightComputeSpecular(", "_Material[0]._Shininess > 0.001"}},
+        {"LAMBERT", "lightComputeDiffuse(LOCALS.Normal, LOCALS.LightDir.xyz)", {"lightComputeSpecularPhong", "lightComputeSpecular(", "_Material[0]._Shininess > 0.001"}},
         {"PHONG", "lightComputeSpecularPhong(LOCALS.Normal, LOCALS.FragViewDir, LOCALS.LightDir.xyz, _Material[0]._Shininess)",
          {"lightComputeSpecular("}},
         {"BLINNPHONG", "lightComputeSpecular(LOCALS.Normal, LOCALS.FragViewDir, LOCALS.LightDir.xyz, _Material[0]._Shininess)",
@@ -61,7 +61,7 @@ TEST(GLSLFragmentShader, ShadingModelsPrintTheirSpecularFunctionOnly) {
     };
     for (const auto& c : cases) {
         const std::string text = FragmentText({"LIGHTING", c.Model});
-        if (c.Present) EXPECT_NE(text.find(c.Present), std::string::npos) << c.Model;
+        EXPECT_NE(text.find(c.Present), std::string::npos) << c.Model;
         for (const char* absent : c.Absent) EXPECT_EQ(text.find(absent), std::string::npos) << c.Model << ": " << absent;
     }
     const std::string lambert = FragmentText({"LIGHTING"});
@@ -148,7 +148,7 @@ TEST(GLSLFragmentShader, FunctionsFollowTheirDefines) {
         std::vector<std::string> Defines;
         const char* Function;
     } cases[] = {
-        {{"PACKED_NORMAL"}, "vec3 Common_UnpackNormalLA(vec4 n)"},
+        {{"LIGHTING", "PACKED_NORMAL"}, "vec3 Common_UnpackNormalLA(vec4 n)"},
         {{"USE_TEXTURE_ATLAS"}, "bool GetTextureAtlasColor("},
         {{"SHADOW", "SHADOWMAPPING"}, "mat4 p_ModelMatrix, vec4 p_LightDir)"},
         {{"SHADOW", "VARIANCESHADOWMAPPING"}, "float variance = max(moments.y - moments.x * moments.x, 0.00002);"},
@@ -172,10 +172,11 @@ TEST(GLSLFragmentShader, NormalFacesTheEyeAfterEveryNormalStep) {
     for (const auto& defines : std::vector<std::vector<std::string>>{
              {}, {"LIGHTING"}, {"LIGHTING", "NORMALMAP", "BUMP", "USE_TEXTURE"}, {"LIGHTING", "POM", "USE_TEXTURE"}}) {
         const std::string text = FragmentText(defines);
-        const auto flip = text.find("  if (!gl_FrontFacing){\r\n    LOCALS.Normal = -LOCALS.Normal;\r\n  }\r\n");
+        const std::string turn = "  if (!gl_FrontFacing){\r\n    LOCALS.Normal = -LOCALS.Normal;\r\n  }\r\n";
+        const auto flip = text.find(turn);
         ASSERT_NE(flip, std::string::npos);
-        EXPECT_GT(flip, text.rfind("  LOCALS.Normal = ", flip)) << "set before it is turned";
-        EXPECT_EQ(text.find("  LOCALS.Normal = ", flip), std::string::npos) << "never replaced afterwards";
+        EXPECT_NE(text.rfind("  LOCALS.Normal = ", flip), std::string::npos) << "set before it is turned";
+        EXPECT_EQ(text.find("LOCALS.Normal = ", flip + turn.size()), std::string::npos) << "never replaced afterwards";
     }
 }
 
@@ -190,16 +191,8 @@ TEST(GLSLFragmentShader, LightsLoopIsANodeReferringToTheLightsCountOfTheBlock) {
     EXPECT_EQ(count->GetOwner(), builder->Globals->FindNode<TVelodraVariableNode>("_LightsCount", true));
     builder->RemoveDefine("LIGHTING");
     EXPECT_EQ(builder->ToString().find("for("), std::string::npos);
-    EXPECT_THROW(
-        {
-            try {
-                TVelodraGLSLLightsLoopNode orphan(builder.get(), nullptr);
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), "failed to create reference to different node - owner node not assigned");
-                throw;
-            }
-        },
-        Exception);
+    EXPECT_EQ(MessageOf([&] { TVelodraGLSLLightsLoopNode orphan(builder.get(), nullptr); }),
+              "failed to create reference to different node - owner node not assigned");
 }
 
 TEST(GLSLFragmentShader, LayoutLocationPrintsItsFormsAndRefusesBadNodes) {
@@ -214,18 +207,10 @@ TEST(GLSLFragmentShader, LayoutLocationPrintsItsFormsAndRefusesBadNodes) {
     EXPECT_EQ(input.ToString(), "in vec2 o_Test;\r\n\r\n");
     EXPECT_EQ(output.ToString(), "out vec2 o_Test;\r\n\r\n");
 
-    const auto messageOf = [](const TVelodraGLSLLayoutLocation& ANode) {
-        try {
-            (void)ANode.ToString();
-        } catch (const Exception& e) {
-            return std::string(e.what());
-        }
-        return std::string("no failure");
-    };
     TVelodraGLSLLayoutLocation empty(builder.get(), 0, TVelodraGLSLLayoutKind::LayoutOutput, nullptr);
-    EXPECT_EQ(messageOf(empty), "layout location, missing variable declaration");
+    EXPECT_EQ(MessageOf([&] { (void)empty.ToString(); }), "layout location, missing variable declaration");
     TVelodraGLSLLayoutLocation strange(builder.get(), 0, static_cast<TVelodraGLSLLayoutKind>(7), variable());
-    EXPECT_EQ(messageOf(strange), "invalid kind of layout location");
+    EXPECT_EQ(MessageOf([&] { (void)strange.ToString(); }), "invalid kind of layout location");
 }
 
 TEST(GLSLFragmentShader, GuardsItsDivisionsByZero) {

@@ -1,14 +1,18 @@
 // The GLSL forms of variables, constants and the shared declaration nodes.
 #include "materials/GLSLDeclarations.hpp"
+#include "materials/GLSLFunctions.hpp"
 #include "materials/GLSLNodeBuilder.hpp"
 #include "materials/GLSLPrinting.hpp"
 #include "materials/GLSLStructTypes.hpp"
 
+#include "MaterialsTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <vector>
 
 using namespace velodra;
+using velodra::test::MessageOf;
 
 namespace {
 
@@ -22,15 +26,6 @@ public:
     void InitDefines() override {}
     void CreateNodes() override {}
 };
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 std::string Constant(const TValue& AValue) {
     std::string text;
@@ -238,6 +233,32 @@ TEST(GLSLDeclarations, ForLoopsAndMain) {
     main.AddNew<TVelodraGLSLVertexShaderExec>();
     EXPECT_EQ(main.Id, "main");
     EXPECT_EQ(main.ToString(), "void main(){\r\n  TLocals LOCALS;\r\n  VertexShader(LOCALS);\r\n}\r\n");
+}
+
+TEST(GLSLFunctions, TextureFunctionsFollowTheirDefines) {
+    const struct {
+        std::vector<const char*> Defines;
+        bool Sampling, PackedNormal;
+    } cases[] = {
+        {{}, false, false},
+        {{"USE_TEXTURE"}, true, false},
+        {{"ENVIRONMENT"}, true, false},
+        {{"DISPLACEMENT"}, true, false},
+        {{"PACKED_NORMAL"}, false, false},
+        // Common_UnpackNormal is there only in a lit fragment stage.
+        {{"USE_TEXTURE", "PACKED_NORMAL", "LIGHTING", "VERTEXSHADER"}, true, false},
+        {{"USE_TEXTURE", "PACKED_NORMAL", "FRAGMENTSHADER"}, true, false},
+        {{"USE_TEXTURE", "PACKED_NORMAL", "LIGHTING", "FRAGMENTSHADER"}, true, true},
+    };
+    for (const auto& c : cases) {
+        TEmptyGLSLBuilder b;
+        for (const char* d : c.Defines) b.AddDefine(d);
+        const std::string text = TVelodraGLSLGetTextureFuncsNode(&b).ToString();
+        const std::string defines = testing::PrintToString(c.Defines);
+        EXPECT_NE(text.find("const float INV_GAMMA = 1.0 / GAMMA;"), std::string::npos) << defines;
+        EXPECT_EQ(text.find("vec4 tex2DProj(sampler2D tex, vec4 coord)") != std::string::npos, c.Sampling) << defines;
+        EXPECT_EQ(text.find("Common_UnpackNormal(") != std::string::npos, c.PackedNormal) << defines;
+    }
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 using namespace velodra;
 using namespace velodra::test;
@@ -49,11 +48,13 @@ TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
                                    "layout (binding=0, std140) uniform ShaderData{\r\n", varyings.c_str(),
                                    "vec4 TransformModel(", "vec3 linearTosRGB(",
                                    "void VertexShader(inout TLocals DATA){\r\n\r\n}\r\n",
-                                   "void main(){\r\n  TLocals LOCALS;\r\n\r\n  LOCALS.Position = vec4(a_Position, 1.0);\r\n",
+                                   "void main(){\r\n  TLocals LOCALS;\r\n\r\n"
+                                   "  LOCALS.Position = vec4(a_Position, 1.0);\r\n",
                                    "  LOCALS.ClippingPlane = _ClippingPlane;\r\n", "  VertexShader(LOCALS);\r\n",
                                    "  vars.v_ClipDistance = "});
     EXPECT_EQ(std::count(at.begin(), at.end(), std::string::npos), 0) << text;
-    const std::string end = "  gl_Position = LOCALS.WorldViewProjVertPos;\r\n  vars.v_ModelMatrix = a_ModelMatrix;\r\n}\r\n";
+    const std::string end =
+        "  gl_Position = LOCALS.WorldViewProjVertPos;\r\n  vars.v_ModelMatrix = a_ModelMatrix;\r\n}\r\n";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
     EXPECT_EQ(text.find("LOCALS.Displace"), std::string::npos);
     EXPECT_EQ(text.find("tex2D("), std::string::npos); // sampling wrappers only with textures
@@ -70,7 +71,9 @@ TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
 
 TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
     const auto shader = MaterialVertexShader();
-    for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) EXPECT_TRUE(shader->Defined(d)) << d;
+    for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) {
+        EXPECT_TRUE(shader->Defined(d)) << d;
+    }
     EXPECT_FALSE(shader->Defined("FRAGMENTSHADER"));
     EXPECT_EQ(shader->NumberOfUBOs, 1);
     EXPECT_EQ(shader->Globals->FindNode<TVelodraVariableNode>("_LightsCount", true)->Definition._Type,
@@ -98,7 +101,8 @@ TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
         {{"DISPLACEMENT", "DISPLACE_VAR"}, {"  vec4 v_Displace;\r\n", "  vars.v_Displace = LOCALS.Displace;\r\n"}},
         {{"REFLECTION"},
          {"  vec4 v_ReflProjTextureCoords;\r\n",
-          "  vars.v_ReflProjTextureCoords = (_PassData[0]._ReflectTextureMatrix * a_ModelMatrix) * LOCALS.Position;\r\n"}},
+          "  vars.v_ReflProjTextureCoords = (_PassData[0]._ReflectTextureMatrix * a_ModelMatrix) * "
+          "LOCALS.Position;\r\n"}},
         {{"NORMALMAP"}, {"  LOCALS.Normal = normalize((a_ModelMatrix * vec4(a_Normal, 0.0)).xyz);\r\n"}},
         {{"USE_TEXTURE"}, {"vec4 texCube(samplerCube tex, vec3 coord)"}},
         {{"SHADOW"}, {"  TLocals LOCALS;\r\n\r\n\r\n  LOCALS.Position"}},
@@ -140,22 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Combinations, GlslangVertexShader, ::testing::ValuesIn(
 
 // The block's std140 offsets are the layout the material's CPU record copies byte for byte.
 TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
-    const std::string file = ::testing::TempDir() + "velodra-vertex-layout.vert";
-    std::ofstream(file, std::ios::binary) << MaterialVertexShader()->ToString();
-    const auto [status, output] = RunCommand("glslangValidator -l -q --reflect-all-block-variables " + file);
-    ASSERT_EQ(status, 0) << output;
-    std::remove(file.c_str());
-    std::map<std::string, int> reflected;
-    int blockSize = -1;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(": offset ");
-        if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon);
-        reflected[name] = std::stoi(line.substr(colon + 9));
-        if (name == "ShaderData") blockSize = std::stoi(line.substr(line.find("size ") + 5));
-    }
-    EXPECT_EQ(blockSize, 6352) << output;
+    auto reflection = ReflectUniformBlocks("velodra-vertex-layout.vert", MaterialVertexShader()->ToString());
+    ASSERT_EQ(reflection.Status, 0) << reflection.Output;
+    EXPECT_EQ(reflection.Sizes["ShaderData"], 6352) << reflection.Output;
     const std::map<std::string, int> expected = {
         {"_ModelViewProjectionMatrix", 0}, {"_ViewMatrix", 64},    {"_ProjectionMatrix", 128},
         {"_TimeInfo", 192},                {"_EyePos", 208},       {"_ViewDir", 224},
@@ -174,8 +165,8 @@ TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
         {"_PassData[0]._NormalIntensity", 5680 + 652}, {"_PassData[0]._PBRAO", 5680 + 668},
     };
     for (const auto& [name, offset] : expected) {
-        ASSERT_TRUE(reflected.contains(name)) << name << " missing in:\n" << output;
-        EXPECT_EQ(reflected[name], offset) << name;
+        ASSERT_TRUE(reflection.Offsets.contains(name)) << name << " missing in:\n" << reflection.Output;
+        EXPECT_EQ(reflection.Offsets[name], offset) << name;
     }
 }
 

@@ -4,6 +4,9 @@
 #include "context/GLTestSupport.hpp"
 #include "platform/core/Text.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace velodra::test {
 
 namespace {
@@ -25,10 +28,68 @@ std::pair<bool, std::string> CompileVertexShader(const std::string& AText) {
     return {ok == GL_TRUE, log};
 }
 
+// A fragment stage that reads the varyings as the fragment builder declares them, under the vertex
+// stage's defines.
+class TVaryingReader : public TVelodraGLSLNodeBuilder {
+public:
+    explicit TVaryingReader(const TVelodraNodeBuilder& AVertex) : TVelodraGLSLNodeBuilder(nullptr) {
+        Defines = AVertex.Defines;
+        RemoveDefine("VERTEXSHADER");
+        AddDefine("FRAGMENTSHADER");
+    }
+    void InitDefines() override {}
+    void CreateNodes() override {}
+    std::string Text() {
+        return "#version 430\r\n" + TVelodraGLSLInOutNode(this, TVelodraGLSLInOutMode::VaryingIn).ToString() +
+               "out vec4 o_Color;\r\nvoid main(){\r\n  o_Color = vars.v_Color0 + vars.v_VertPos + "
+               "vec4(vars.v_TBN[0], 0.0);\r\n}\r\n";
+    }
+};
+
+GLuint LinkProgram(const std::string& AVertexText, const std::string& AFragmentText, std::string& ALog) {
+    const GLuint program = glCreateProgram();
+    const std::pair<GLenum, const std::string*> stages[] = {{GL_VERTEX_SHADER, &AVertexText},
+                                                             {GL_FRAGMENT_SHADER, &AFragmentText}};
+    for (const auto& [kind, text] : stages) {
+        const GLuint shader = glCreateShader(kind);
+        const char* source = text->c_str();
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    ALog.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, length, nullptr, ALog.data());
+    return program;
+}
+
 TEST_P(GLVertexShader, CompilesOnTheDriver) {
     const std::string text = MaterialVertexShader(GetParam())->ToString();
     const auto [ok, log] = CompileVertexShader(text);
     EXPECT_TRUE(ok) << log << "\n" << text;
+}
+
+// The varyings match the fragment side's declaration, and the block sits at binding 0 with its size.
+TEST_P(GLVertexShader, LinksWithTheFragmentSidesVaryings) {
+    const auto shader = MaterialVertexShader(GetParam());
+    std::string log;
+    const GLuint program = LinkProgram(shader->ToString(), TVaryingReader(*shader).Text(), log);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE) << log;
+    const GLuint block = glGetUniformBlockIndex(program, "ShaderData");
+    ASSERT_NE(block, GL_INVALID_INDEX);
+    GLint size = 0, binding = -1;
+    glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+    glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_BINDING, &binding);
+    EXPECT_EQ(size, 6352);
+    EXPECT_EQ(binding, 0);
+    EXPECT_NE(glGetAttribLocation(program, "a_Position"), -1);
+    EXPECT_NE(glGetAttribLocation(program, "a_ModelMatrix"), -1);
+    glDeleteProgram(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Combinations, GLVertexShader, ::testing::ValuesIn(VertexShaderCases()),

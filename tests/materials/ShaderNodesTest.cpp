@@ -2,11 +2,13 @@
 
 #include "platform/core/Exceptions.hpp"
 
+#include "MaterialsTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace velodra;
+using velodra::test::MessageOf;
 
 namespace {
 
@@ -30,15 +32,6 @@ public:
     TWord(TVelodraNodeBuilder* ABuilder, std::string AText) : TVelodraNodeEntity(ABuilder) { Id = std::move(AText); }
     void Print(std::string& AOut) const override { AOut += Id; }
 };
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 std::unique_ptr<TVelodraOperationNode> Operation(TPlainBuilder& B, Op AOp, std::initializer_list<const char*> AWords) {
     auto node = TVelodraOperationNode::Build(&B, AOp);
@@ -309,8 +302,8 @@ TEST(ShaderNodes, CompositeListOperations) {
     list.Remove(list.Node(0));
     list.Delete(1);
     EXPECT_EQ(list.ToString(), "b");
-    EXPECT_THROW(list.Delete(5), EListError);
-    EXPECT_THROW(list.Insert(-1, nullptr), EListError);
+    EXPECT_THROW(list.Delete(5), EArgumentOutOfRangeException);
+    EXPECT_THROW(list.Insert(-1, nullptr), EArgumentOutOfRangeException);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }

@@ -5,10 +5,7 @@
 #include "viewport/DeferredComposite.hpp"
 #include "viewport/PassShaderTexts.hpp"
 
-#include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace velodra::test {
 
@@ -186,26 +183,12 @@ TEST_F(GLDeferredComposite, TheUniformBlockMatchesTheDriversReflection) {
 }
 
 TEST(DeferredCompositeShader, TheUniformBlockMatchesGlslangsReflection) {
-    const std::string file = ::testing::TempDir() + "velodra-composite.frag";
-    std::ofstream(file) << DeferredCompositePixelShaderText();
-    const auto [status, output] = RunCommand("glslangValidator -l -q --reflect-all-block-variables " + file);
-    ASSERT_EQ(status, 0) << output;
-    std::remove(file.c_str());
-
-    std::map<std::string, int> reflected;
-    int blockSize = -1;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(": offset ");
-        if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon);
-        reflected[name] = std::stoi(line.substr(colon + 9));
-        if (name == "CompositeShaderData") blockSize = std::stoi(line.substr(line.find("size ") + 5));
-    }
-    EXPECT_EQ(blockSize, static_cast<int>(sizeof(TCompositeShaderData)));
+    auto reflection = ReflectUniformBlocks("velodra-composite.frag", DeferredCompositePixelShaderText());
+    ASSERT_EQ(reflection.Status, 0) << reflection.Output;
+    EXPECT_EQ(reflection.Sizes["CompositeShaderData"], static_cast<int>(sizeof(TCompositeShaderData)));
     for (const auto& [name, offset] : ExpectedOffsets()) {
-        ASSERT_TRUE(reflected.contains(name)) << name << " missing in:\n" << output;
-        EXPECT_EQ(reflected[name], offset) << name;
+        ASSERT_TRUE(reflection.Offsets.contains(name)) << name << " missing in:\n" << reflection.Output;
+        EXPECT_EQ(reflection.Offsets[name], offset) << name;
     }
 }
 

@@ -9,8 +9,12 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -133,6 +137,36 @@ inline std::pair<int, std::string> RunCommand(const std::string& ACommand) {
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) output.append(buffer, n);
     return {pclose(pipe), output};
+}
+
+// glslangValidator's reflection of the uniform blocks of AText, compiled as the file AFileName (its
+// extension names the stage): the offset of every block member, and the size glslang gives each name
+// (a block's byte size under the block's name).
+struct TBlockReflection {
+    int Status = -1;
+    std::string Output;
+    std::map<std::string, int> Offsets;
+    std::map<std::string, int> Sizes;
+};
+
+inline TBlockReflection ReflectUniformBlocks(const std::string& AFileName, const std::string& AText) {
+    const std::string file = ::testing::TempDir() + AFileName;
+    std::ofstream(file, std::ios::binary) << AText;
+    TBlockReflection reflection;
+    std::tie(reflection.Status, reflection.Output) =
+        RunCommand("glslangValidator -l -q --reflect-all-block-variables " + file);
+    std::remove(file.c_str());
+    std::istringstream lines(reflection.Output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(": offset ");
+        if (colon == std::string::npos) continue;
+        const std::string name = line.substr(0, colon);
+        reflection.Offsets[name] = std::stoi(line.substr(colon + 9));
+        if (const auto size = line.find("size "); size != std::string::npos) {
+            reflection.Sizes[name] = std::stoi(line.substr(size + 5));
+        }
+    }
+    return reflection;
 }
 
 // A BGRA texture bitmap of one colour, uploaded.
