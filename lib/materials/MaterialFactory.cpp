@@ -54,10 +54,11 @@ void ApplyLitSettings(TVelodraDefaultMaterialSource& ASource, TMaterialDef& ADef
     TTextureDef* diffuse = ADef.GetTexture(TColorChannelDef::Diffuse);
     m.SetUseTexturing(diffuse != nullptr);
     m.SetUseTexture0(diffuse != nullptr);
+    // The source's texture-0 switch keeps its slots to the material's defines.
+    ASource.UpdateDefaultBitmaps();
     if (diffuse) {
         std::unique_ptr<TBitmap> owned;
         ASource.SetTexture(diffuse->GetAssetBitmapInstance(false, owned));
-        ASource.UpdateDefaultBitmaps();
     }
 }
 
