@@ -28,7 +28,7 @@ std::vector<std::size_t> InOrder(const std::string& AText, std::initializer_list
     return at;
 }
 
-TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
+TEST(GlslVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
     const std::string text = MaterialVertexShader()->ToString();
     const std::string attributes =
         "in vec3 a_Position;\r\nin vec3 a_Normal;\r\nin vec4 a_Color;\r\nin vec4 a_Color1;\r\nin vec4 a_Color2;\r\n"
@@ -60,7 +60,7 @@ TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
     EXPECT_EQ(text.find("tex2D("), std::string::npos); // sampling wrappers only with textures
 }
 
-TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
+TEST(GlslVertexShader, SharedStructsDeclareTheirArrays) {
     const std::string text = MaterialVertexShader()->ToString();
     for (const char* member : {"  Texture _Texture[16];\r\n", "  mat4 _ShadowMapMatrix[8];\r\n",
                                "  Material _Material[1];\r\n  Light _Lights[32];\r\n  int _LightsCount;\r\n",
@@ -69,7 +69,7 @@ TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
     }
 }
 
-TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
+TEST(GlslVertexShader, BuilderDefinesAndFreshBlockNumbers) {
     const auto shader = MaterialVertexShader();
     for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) {
         EXPECT_TRUE(shader->Defined(d)) << d;
@@ -84,7 +84,7 @@ TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
     EXPECT_LT(text.find("uniform sampler2D _Texture0;"), text.find("uniform ShaderData"));
 }
 
-TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
+TEST(GlslVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
     const struct {
         std::vector<const char*> Defines;
         std::vector<const char*> Pieces;
@@ -120,7 +120,7 @@ TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
     EXPECT_EQ(MaterialVertexShader({"", {"POM"}, {}})->ToString().find("inverse("), std::string::npos);
 }
 
-TEST(GLSLVertexShader, TheSameBuilderReprintsAfterDefinesChange) {
+TEST(GlslVertexShader, TheSameBuilderReprintsAfterDefinesChange) {
     const auto shader = MaterialVertexShader();
     const std::string before = shader->ToString();
     shader->AddDefine("USE_TEXCOORD1");
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Combinations, GlslangVertexShader, ::testing::ValuesIn(
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // The block's std140 offsets are the layout the material's CPU record copies byte for byte.
-TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
+TEST(GlslVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
     auto reflection = ReflectUniformBlocks("velodra-vertex-layout.vert", MaterialVertexShader()->ToString());
     ASSERT_EQ(reflection.Status, 0) << reflection.Output;
     EXPECT_EQ(reflection.Sizes["ShaderData"], 6352) << reflection.Output;
