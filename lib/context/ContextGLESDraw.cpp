@@ -255,6 +255,12 @@ private:
     TBufferObject& FBuffer;
 };
 
+// A plain draw is one instance whose model matrix is the context's current matrix: the instance
+// attributes are disabled, so the shaders read their constant values.
+void SetPlainModelMatrix(const TMatrix3D& AMatrix) {
+    for (GLuint row = 0; row < 4; ++row) glVertexAttrib4fv(12 + row, &AMatrix.M[row][0]);
+}
+
 // The line width of a line batch, back to 1 afterwards.
 class TScopedLineWidth {
 public:
@@ -379,6 +385,8 @@ void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const
         if (command.InstanceCount > 0) {
             CreateInstanceBuffer();
             instances.emplace(*FInstanceBuffer, command);
+        } else {
+            SetPlainModelMatrix(CurrentMatrix());
         }
         gl::SetEnabledAttributes(vertices.Attributes() | (instances ? InstanceAttributes : 0u));
         gl::BindRequestedDefaultProgram();

@@ -222,6 +222,37 @@ TEST_P(GLInstancedDraw, DrawsOneCopyPerInstanceMatrixOnce) {
     }
 }
 
+TEST_F(GLTest, APlainDrawHandsTheCurrentMatrixToTheInstanceMatrix) {
+    TVelodraContext& context = MakeContext(8, 4);
+    TTestMaterial material("#version 430\nin vec3 a_Position;\nin vec4 a_Color;\nin mat4 a_ModelMatrix;\n"
+                           "out vec4 v_Color;\n"
+                           "void main() { v_Color = a_Color; gl_Position = a_ModelMatrix * vec4(a_Position, 1.0); }\n");
+    TVertexBuffer vertices(PositionColor());
+    TIndexBuffer indices(0, TIndexFormat::UInt16);
+    AddHalf(vertices, indices, -1, TAlphaColors::Red);
+    const TMatrix3D instance = TMatrix3D::CreateTranslation(TPoint3D{1, 0, 0});
+
+    ASSERT_TRUE(context.BeginSceneRendering());
+    context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
+    // An instanced draw first: the plain draw after it must not keep its last instance row.
+    context.DrawTriangles(vertices, indices, &material.Material, 1,
+                          TVelodraDrawCommand{.InstanceCount = 1, .InstanceMatrices = &instance});
+    context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
+    context.SetMatrix(TMatrix3D::CreateTranslation(TPoint3D{1, 0, 0}));
+    context.DrawTriangles(vertices, indices, &material.Material, 1);
+    const auto moved = ReadFrame();
+    context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
+    context.SetMatrix(TMatrix3D::Identity());
+    context.DrawTriangles(vertices, indices, &material.Material, 1);
+    const auto inPlace = ReadFrame();
+    context.EndSceneRendering();
+
+    EXPECT_EQ(Pixel(moved, 1, 2), Cleared);
+    EXPECT_EQ(Pixel(moved, 6, 2), TAlphaColors::Red) << "the current matrix moves the plain draw right";
+    EXPECT_EQ(Pixel(inPlace, 1, 2), TAlphaColors::Red);
+    EXPECT_EQ(Pixel(inPlace, 6, 2), Cleared);
+}
+
 INSTANTIATE_TEST_SUITE_P(GLIndexSizes, GLInstancedDraw, ::testing::Values(TIndexFormat::UInt16, TIndexFormat::UInt32));
 
 TEST_F(GLTest, PointSpritesTakeTheirSizeFromTheProgramAndCountFromTheTop) {

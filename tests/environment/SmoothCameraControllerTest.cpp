@@ -264,7 +264,9 @@ TEST_F(SmoothCameraTest, EnablingRestartsTheStopwatchButLeavesARunningTimerAlone
     EXPECT_FALSE(timer->Enabled());
 }
 
-TEST_F(SmoothCameraTest, TheTimerDrivesTheTicks) {
+// Not on the fixture: its controller's timer would run on the real clock, and whether it is due at the
+// manual clock's time would depend on how long the machine has been up.
+TEST(SmoothCameraController, TheTimerDrivesTheTicks) {
     test::TManualClock timerClock;
     TVelodraSmoothCameraController controller(nullptr);
     controller.SetClock([&] { return static_cast<std::int64_t>(std::floor(timerClock.GetTick() * 1000.0)); });
