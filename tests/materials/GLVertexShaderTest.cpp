@@ -2,10 +2,10 @@
 #include "VertexShaderCases.hpp"
 
 #include "context/GLTestSupport.hpp"
+#include "materials/ShaderData.hpp"
 #include "platform/core/Text.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace velodra::test {
@@ -90,7 +90,7 @@ TEST_P(GLVertexShader, LinksWithTheFragmentSidesVaryings) {
     GLint size = 0, binding = -1;
     glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
     glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_BINDING, &binding);
-    EXPECT_EQ(size, 6352);
+    EXPECT_EQ(size, static_cast<GLint>(sizeof(TVelodraShaderData)));
     EXPECT_EQ(binding, 0);
     EXPECT_NE(glGetAttribLocation(program, "a_Position"), -1);
     EXPECT_NE(glGetAttribLocation(program, "a_ModelMatrix"), -1);
@@ -112,17 +112,16 @@ TEST_F(GLVertexProgram, PlacesInstancesAndPassesTheirColour) {
     TIndexBuffer indices(0, TIndexFormat::UInt16);
     AddQuad(vertices, indices, -1, -1, 0, 1, TAlphaColors::Red);
     const TMatrix3D instance = TMatrix3D::CreateTranslation(TPoint3D{1, 0, 0});
-    std::array<float, 6352 / 4> block{};
-    for (const int matrix : {64 / 4, 128 / 4}) { // _ViewMatrix, _ProjectionMatrix
-        for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(matrix + i * 5)] = 1.0f;
-    }
+    TVelodraShaderData block{};
+    block.ViewMatrix = TMatrix3D::Identity();
+    block.ProjectionMatrix = TMatrix3D::Identity();
 
     ASSERT_TRUE(context.BeginSceneRendering());
     context.Clear(TClearTargets{TClearTarget::Color}, TAlphaColors::Black, 1, 0);
     context.SetShaders(&material.Vertex, &material.Pixel);
     TShaderProgram* program = TVelodraContext::GetCurrentProgram();
     ASSERT_NE(program, nullptr);
-    ASSERT_NE(program->RegisterUniformBuffer("ShaderData", block.data(), sizeof(block)), nullptr);
+    ASSERT_NE(program->RegisterUniformBuffer("ShaderData", &block, sizeof(block)), nullptr);
     program->PushUniformBuffers();
     context.DrawTriangles(vertices, indices, &material.Material, 1,
                           TVelodraDrawCommand{.InstanceCount = 1, .InstanceMatrices = &instance});
