@@ -10,6 +10,11 @@ namespace {
 
 using Op = TVelodraShaderNodeOperator;
 
+// A tree never holds an empty place: every print would have to step over it.
+void RequireNode(const TVelodraNodePtr& ANode) {
+    if (!ANode) throw Exception("failed to add node - node not assigned");
+}
+
 [[noreturn]] void RaiseListSize() {
     throw Exception("failed to build source code for operator - invalid nodes list size");
 }
@@ -115,6 +120,7 @@ std::string TVelodraNodeEntity::ToString() const {
 // ---- composite
 
 int TVelodraCompositeNode::Add(TVelodraNodePtr ANode) {
+    RequireNode(ANode);
     Nodes.push_back(std::move(ANode));
     return Count() - 1;
 }
@@ -136,6 +142,7 @@ void TVelodraCompositeNode::Insert(int AIndex, TVelodraNodePtr ANode) {
     if (AIndex < 0 || AIndex > Count()) {
         throw EArgumentOutOfRangeException(Format("Node index out of bounds (%d)", AIndex));
     }
+    RequireNode(ANode);
     Nodes.insert(Nodes.begin() + AIndex, std::move(ANode));
 }
 

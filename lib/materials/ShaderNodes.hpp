@@ -84,6 +84,7 @@ public:
 
     std::vector<TVelodraNodePtr> Nodes;
 
+    // Add and Insert take ownership of ANode; a null node is refused.
     virtual int Add(TVelodraNodePtr ANode);
     virtual void Remove(const TVelodraNodeEntity* ANode); // frees it; a node that is no child is ignored
     virtual void Delete(int AIndex);

@@ -33,7 +33,7 @@ std::string Constant(const TValue& AValue) {
     return text;
 }
 
-TEST(GLSLPrinting, ConstantsPrintAsGLSLLiterals) {
+TEST(GlslPrinting, ConstantsPrintAsGLSLLiterals) {
     TMatrix3D translation = TMatrix3D::Identity();
     translation(3, 0) = 2.5f;
     TMatrix rotation;
@@ -68,7 +68,7 @@ TEST(GLSLPrinting, ConstantsPrintAsGLSLLiterals) {
     for (const auto& c : cases) EXPECT_EQ(Constant(c.Value), c.Text) << c.Value.ToString();
 }
 
-TEST(GLSLPrinting, ValuesWithoutAGLSLFormAreRefused) {
+TEST(GlslPrinting, ValuesWithoutAGLSLFormAreRefused) {
     const struct {
         TValue Value;
         const char* Message;
@@ -80,7 +80,7 @@ TEST(GLSLPrinting, ValuesWithoutAGLSLFormAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { Constant(c.Value); }), c.Message);
 }
 
-TEST(GLSLPrinting, VariablesPrintTypeNameArrayAndValue) {
+TEST(GlslPrinting, VariablesPrintTypeNameArrayAndValue) {
     const char* words[] = {"Light", "int",   "float", "bool",      "bvec2",       "bvec3",     "bvec4",  "ivec2",
                            "ivec3", "ivec4", "uvec2", "uvec3",     "uvec4",       "vec2",      "vec3",   "vec4",
                            "mat3",  "mat4",  "sampler2D", "samplerCube", "sampler3D", "struct"};
@@ -113,7 +113,7 @@ TEST(GLSLPrinting, VariablesPrintTypeNameArrayAndValue) {
               "failed to serialize variable type - invalid variable type");
 }
 
-TEST(GLSLPrinting, GLSLBuilderMakesGLSLVariablesAndConstants) {
+TEST(GlslPrinting, GLSLBuilderMakesGLSLVariablesAndConstants) {
     TEmptyGLSLBuilder b;
     TVelodraDeclarationNode node(&b);
     TVelodraVariableNode* v = node.AddDeclaration("Alpha", VT::stFloat, "", false, 0, 1.0);
@@ -128,7 +128,7 @@ TEST(GLSLPrinting, GLSLBuilderMakesGLSLVariablesAndConstants) {
     EXPECT_EQ(constant->ToString(), "0");
 }
 
-TEST(GLSLDeclarations, StructsAndUniformBlocksPrintTheirActiveMembers) {
+TEST(GlslDeclarations, StructsAndUniformBlocksPrintTheirActiveMembers) {
     TEmptyGLSLBuilder b;
     TVelodraGLSLStructType s(&b, "Pair");
     s.AddDeclaration("A", VT::stVec2);
@@ -144,7 +144,7 @@ TEST(GLSLDeclarations, StructsAndUniformBlocksPrintTheirActiveMembers) {
     EXPECT_EQ(second.ToString(), "layout (binding=1, std140) uniform Second{\r\n  float Scale = 2.0;\r\n};\r\n\r\n");
 }
 
-TEST(GLSLDeclarations, AttributesAndVaryingsUseTheStorageWordOfTheirDefines) {
+TEST(GlslDeclarations, AttributesAndVaryingsUseTheStorageWordOfTheirDefines) {
     TEmptyGLSLBuilder b;
     TVelodraGLSLAttributesNode attributes(&b);
     EXPECT_EQ(attributes.Count(), 13);
@@ -169,7 +169,7 @@ TEST(GLSLDeclarations, AttributesAndVaryingsUseTheStorageWordOfTheirDefines) {
     EXPECT_EQ(MessageOf([&] { in.ToString(); }), "invalid output/input indicator");
 }
 
-TEST(GLSLDeclarations, LocalsAreInitialisedFromTheirValues) {
+TEST(GlslDeclarations, LocalsAreInitialisedFromTheirValues) {
     TEmptyGLSLBuilder b;
     TVelodraGLSLStructType locals(&b, "TLocals");
     locals.AddDeclaration("Plain", VT::stVec3);
@@ -186,7 +186,7 @@ TEST(GLSLDeclarations, LocalsAreInitialisedFromTheirValues) {
     EXPECT_EQ(TVelodraGLSLLocalsNode(&b, nullptr).ToString(), "");
 }
 
-TEST(GLSLDeclarations, TextureUniformsByKind) {
+TEST(GlslDeclarations, TextureUniformsByKind) {
     TEmptyGLSLBuilder b;
     const struct {
         int Kind;
@@ -208,7 +208,7 @@ TEST(GLSLDeclarations, TextureUniformsByKind) {
     EXPECT_EQ(TVelodraGLSLTextureUniformNode(&b).Id, "Texture0");
 }
 
-TEST(GLSLDeclarations, ForLoopsAndMain) {
+TEST(GlslDeclarations, ForLoopsAndMain) {
     TEmptyGLSLBuilder b;
     TVelodraGlobalsNode globals(&b);
     auto* block = globals.Uniforms->AddNew<TVelodraGLSLUBOShaderData>();
@@ -235,7 +235,7 @@ TEST(GLSLDeclarations, ForLoopsAndMain) {
     EXPECT_EQ(main.ToString(), "void main(){\r\n  TLocals LOCALS;\r\n  VertexShader(LOCALS);\r\n}\r\n");
 }
 
-TEST(GLSLFunctions, TextureFunctionsFollowTheirDefines) {
+TEST(GlslFunctions, TextureFunctionsFollowTheirDefines) {
     const struct {
         std::vector<const char*> Defines;
         bool Sampling, PackedNormal;

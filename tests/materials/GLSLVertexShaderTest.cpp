@@ -2,11 +2,14 @@
 // layout for every combination that changes the text.
 #include "VertexShaderCases.hpp"
 
+#include "materials/ShaderData.hpp"
+
 #include "viewport/PassFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -28,7 +31,7 @@ std::vector<std::size_t> InOrder(const std::string& AText, std::initializer_list
     return at;
 }
 
-TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
+TEST(GlslVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
     const std::string text = MaterialVertexShader()->ToString();
     const std::string attributes =
         "in vec3 a_Position;\r\nin vec3 a_Normal;\r\nin vec4 a_Color;\r\nin vec4 a_Color1;\r\nin vec4 a_Color2;\r\n"
@@ -60,7 +63,7 @@ TEST(GLSLVertexShader, DefaultProgramPrintsItsSectionsInOrder) {
     EXPECT_EQ(text.find("tex2D("), std::string::npos); // sampling wrappers only with textures
 }
 
-TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
+TEST(GlslVertexShader, SharedStructsDeclareTheirArrays) {
     const std::string text = MaterialVertexShader()->ToString();
     for (const char* member : {"  Texture _Texture[16];\r\n", "  mat4 _ShadowMapMatrix[8];\r\n",
                                "  Material _Material[1];\r\n  Light _Lights[32];\r\n  int _LightsCount;\r\n",
@@ -69,7 +72,7 @@ TEST(GLSLVertexShader, SharedStructsDeclareTheirArrays) {
     }
 }
 
-TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
+TEST(GlslVertexShader, BuilderDefinesAndFreshBlockNumbers) {
     const auto shader = MaterialVertexShader();
     for (const char* d : {"MSWINDOWS", "VERTEXSHADER", "VARYING_STRUCTS", "INOUTVARS"}) {
         EXPECT_TRUE(shader->Defined(d)) << d;
@@ -84,7 +87,7 @@ TEST(GLSLVertexShader, BuilderDefinesAndFreshBlockNumbers) {
     EXPECT_LT(text.find("uniform sampler2D _Texture0;"), text.find("uniform ShaderData"));
 }
 
-TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
+TEST(GlslVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
     const struct {
         std::vector<const char*> Defines;
         std::vector<const char*> Pieces;
@@ -120,7 +123,7 @@ TEST(GLSLVertexShader, DefinesAddTheirPiecesAndOnlyThem) {
     EXPECT_EQ(MaterialVertexShader({"", {"POM"}, {}})->ToString().find("inverse("), std::string::npos);
 }
 
-TEST(GLSLVertexShader, TheSameBuilderReprintsAfterDefinesChange) {
+TEST(GlslVertexShader, TheSameBuilderReprintsAfterDefinesChange) {
     const auto shader = MaterialVertexShader();
     const std::string before = shader->ToString();
     shader->AddDefine("USE_TEXCOORD1");
@@ -142,27 +145,58 @@ TEST_P(GlslangVertexShader, Compiles) {
 INSTANTIATE_TEST_SUITE_P(Combinations, GlslangVertexShader, ::testing::ValuesIn(VertexShaderCases()),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
-// The block's std140 offsets are the layout the material's CPU record copies byte for byte.
-TEST(GLSLVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
+// The block's std140 offsets are those of the material's CPU record, which it copies byte for byte.
+TEST(GlslVertexShader, ShaderDataBlockLayoutMatchesGlslangsReflection) {
     auto reflection = ReflectUniformBlocks("velodra-vertex-layout.vert", MaterialVertexShader()->ToString());
     ASSERT_EQ(reflection.Status, 0) << reflection.Output;
-    EXPECT_EQ(reflection.Sizes["ShaderData"], 6352) << reflection.Output;
+    EXPECT_EQ(reflection.Sizes["ShaderData"], static_cast<int>(sizeof(TVelodraShaderData))) << reflection.Output;
+    using D = TVelodraShaderData;
+    constexpr int material = offsetof(D, Material), light = offsetof(D, Lights), pass = offsetof(D, PassData);
+    constexpr int L = sizeof(TVelodraShaderLight);
     const std::map<std::string, int> expected = {
-        {"_ModelViewProjectionMatrix", 0}, {"_ViewMatrix", 64},    {"_ProjectionMatrix", 128},
-        {"_TimeInfo", 192},                {"_EyePos", 208},       {"_ViewDir", 224},
-        {"_ShadingModel", 236},            {"_Material[0]._Emissive", 240},
-        {"_Material[0]._ToneMapExp", 240 + 88}, {"_Material[0]._Textures", 240 + 132},
-        {"_Material[0]._Texture[1]._Tiling", 240 + 144 + 32 + 16},
-        {"_Lights[0]._LightType", 896},    {"_Lights[1]._Position", 896 + 144 + 16},
-        {"_Lights[31]._Enabled", 896 + 31 * 144 + 140},
-        {"_LightsCount", 5504},            {"_Options", 5508},     {"_ShadingIntensity", 5512},
-        {"_Brightness", 5516},             {"_FogMode", 5520},     {"_FogDensity", 5524},
-        {"_FogStart", 5528},               {"_FogEnd", 5532},      {"_FogColor", 5536},
-        {"_FrustumMin", 5552},             {"_FrustumMax", 5568},  {"_SceneMin", 5584},
-        {"_SceneMax", 5600},               {"_BoundaryMin", 5616}, {"_BoundaryMax", 5632},
-        {"_ViewSize", 5648},               {"_ClippingPlane", 5664},
-        {"_PassData[0]._ShadowMapMatrix", 5680}, {"_PassData[0]._ReflectTextureMatrix", 5680 + 512},
-        {"_PassData[0]._NormalIntensity", 5680 + 652}, {"_PassData[0]._PBRAO", 5680 + 668},
+        {"_ModelViewProjectionMatrix", offsetof(D, ModelViewProjectionMatrix)},
+        {"_ViewMatrix", offsetof(D, ViewMatrix)},
+        {"_ProjectionMatrix", offsetof(D, ProjectionMatrix)},
+        {"_TimeInfo", offsetof(D, TimeInfo)},
+        {"_EyePos", offsetof(D, EyePos)},
+        {"_ViewDir", offsetof(D, ViewDir)},
+        {"_ShadingModel", offsetof(D, ShadingModel)},
+        {"_Material[0]._Emissive", material + offsetof(TVelodraShaderMaterial, Emissive)},
+        {"_Material[0]._AlphaCutoff", material + offsetof(TVelodraShaderMaterial, AlphaCutoff)},
+        {"_Material[0]._ToneMapExp", material + offsetof(TVelodraShaderMaterial, ToneMapExp)},
+        {"_Material[0]._Displacement", material + offsetof(TVelodraShaderMaterial, Displacement)},
+        {"_Material[0]._Textures", material + offsetof(TVelodraShaderMaterial, Textures)},
+        {"_Material[0]._PoolTextures", material + offsetof(TVelodraShaderMaterial, PoolTextures)},
+        {"_Material[0]._Texture[1]._Tiling",
+         material + offsetof(TVelodraShaderMaterial, Texture) + static_cast<int>(sizeof(TVelodraShaderTexture)) +
+             offsetof(TVelodraShaderTexture, Tiling)},
+        {"_Lights[0]._LightType", light},
+        {"_Lights[1]._Position", light + L + offsetof(TVelodraShaderLight, Position)},
+        {"_Lights[31]._Enabled", light + 31 * L + offsetof(TVelodraShaderLight, Enabled)},
+        {"_LightsCount", offsetof(D, LightsCount)},
+        {"_Options", offsetof(D, Options)},
+        {"_ShadingIntensity", offsetof(D, ShadingIntensity)},
+        {"_Brightness", offsetof(D, Brightness)},
+        {"_FogMode", offsetof(D, FogMode)},
+        {"_FogDensity", offsetof(D, FogDensity)},
+        {"_FogStart", offsetof(D, FogStart)},
+        {"_FogEnd", offsetof(D, FogEnd)},
+        {"_FogColor", offsetof(D, FogColor)},
+        {"_FrustumMin", offsetof(D, FrustumMin)},
+        {"_FrustumMax", offsetof(D, FrustumMax)},
+        {"_SceneMin", offsetof(D, SceneMin)},
+        {"_SceneMax", offsetof(D, SceneMax)},
+        {"_BoundaryMin", offsetof(D, BoundaryMin)},
+        {"_BoundaryMax", offsetof(D, BoundaryMax)},
+        {"_ViewSize", offsetof(D, ViewSize)},
+        {"_ClippingPlane", offsetof(D, ClippingPlane)},
+        {"_PassData[0]._ShadowMapMatrix", pass + offsetof(TVelodraShaderPassData, ShadowMapMatrix)},
+        {"_PassData[0]._ReflectTextureMatrix", pass + offsetof(TVelodraShaderPassData, ReflectTextureMatrix)},
+        {"_PassData[0]._RefractTextureMatrix", pass + offsetof(TVelodraShaderPassData, RefractTextureMatrix)},
+        {"_PassData[0]._TranslucentDistance", pass + offsetof(TVelodraShaderPassData, TranslucentDistance)},
+        {"_PassData[0]._NormalIntensity", pass + offsetof(TVelodraShaderPassData, NormalIntensity)},
+        {"_PassData[0]._ParallaxLevels", pass + offsetof(TVelodraShaderPassData, ParallaxLevels)},
+        {"_PassData[0]._PBRAO", pass + offsetof(TVelodraShaderPassData, PBRAO)},
     };
     for (const auto& [name, offset] : expected) {
         ASSERT_TRUE(reflection.Offsets.contains(name)) << name << " missing in:\n" << reflection.Output;

@@ -2,6 +2,7 @@
 #include "VertexShaderCases.hpp"
 
 #include "context/GLTestSupport.hpp"
+#include "materials/ShaderData.hpp"
 #include "platform/core/Text.hpp"
 
 #include <algorithm>
@@ -29,10 +30,11 @@ std::pair<bool, std::string> CompileVertexShader(const std::string& AText) {
 }
 
 // A fragment stage that reads the varyings as the fragment builder declares them, under the vertex
-// stage's defines.
+// stage's defines, and writes AColor.
 class TVaryingReader : public TVelodraGLSLNodeBuilder {
 public:
-    explicit TVaryingReader(const TVelodraNodeBuilder& AVertex) : TVelodraGLSLNodeBuilder(nullptr) {
+    TVaryingReader(const TVelodraNodeBuilder& AVertex, std::string AColor)
+        : TVelodraGLSLNodeBuilder(nullptr), FColor(std::move(AColor)) {
         Defines = AVertex.Defines;
         RemoveDefine("VERTEXSHADER");
         AddDefine("FRAGMENTSHADER");
@@ -41,9 +43,11 @@ public:
     void CreateNodes() override {}
     std::string Text() {
         return "#version 430\r\n" + TVelodraGLSLInOutNode(this, TVelodraGLSLInOutMode::VaryingIn).ToString() +
-               "out vec4 o_Color;\r\nvoid main(){\r\n  o_Color = vars.v_Color0 + vars.v_VertPos + "
-               "vec4(vars.v_TBN[0], 0.0);\r\n}\r\n";
+               "out vec4 o_Color;\r\nvoid main(){\r\n  o_Color = " + FColor + ";\r\n}\r\n";
     }
+
+private:
+    std::string FColor;
 };
 
 GLuint LinkProgram(const std::string& AVertexText, const std::string& AFragmentText, std::string& ALog) {
@@ -76,7 +80,8 @@ TEST_P(GLVertexShader, CompilesOnTheDriver) {
 TEST_P(GLVertexShader, LinksWithTheFragmentSidesVaryings) {
     const auto shader = MaterialVertexShader(GetParam());
     std::string log;
-    const GLuint program = LinkProgram(shader->ToString(), TVaryingReader(*shader).Text(), log);
+    const std::string color = "vars.v_Color0 + vars.v_VertPos + vec4(vars.v_TBN[0], 0.0)";
+    const GLuint program = LinkProgram(shader->ToString(), TVaryingReader(*shader, color).Text(), log);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE) << log;
@@ -85,7 +90,7 @@ TEST_P(GLVertexShader, LinksWithTheFragmentSidesVaryings) {
     GLint size = 0, binding = -1;
     glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
     glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_BINDING, &binding);
-    EXPECT_EQ(size, 6352);
+    EXPECT_EQ(size, static_cast<GLint>(sizeof(TVelodraShaderData)));
     EXPECT_EQ(binding, 0);
     EXPECT_NE(glGetAttribLocation(program, "a_Position"), -1);
     EXPECT_NE(glGetAttribLocation(program, "a_ModelMatrix"), -1);
@@ -94,6 +99,37 @@ TEST_P(GLVertexShader, LinksWithTheFragmentSidesVaryings) {
 
 INSTANTIATE_TEST_SUITE_P(Combinations, GLVertexShader, ::testing::ValuesIn(VertexShaderCases()),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// A quad on the left half, drawn with its instance matrix moving it right by one, identity view and
+// projection in the block: it lands on the right half in its vertex colour.
+class GLVertexProgram : public GLTest {};
+
+TEST_F(GLVertexProgram, PlacesInstancesAndPassesTheirColour) {
+    TVelodraContext& context = MakeContext(8, 4);
+    const auto shader = MaterialVertexShader();
+    TTestMaterial material(shader->ToString(), TVaryingReader(*shader, "vars.v_Color0").Text());
+    TVertexBuffer vertices(PositionColor());
+    TIndexBuffer indices(0, TIndexFormat::UInt16);
+    AddQuad(vertices, indices, -1, -1, 0, 1, TAlphaColors::Red);
+    const TMatrix3D instance = TMatrix3D::CreateTranslation(TPoint3D{1, 0, 0});
+    TVelodraShaderData block{};
+    block.ViewMatrix = TMatrix3D::Identity();
+    block.ProjectionMatrix = TMatrix3D::Identity();
+
+    ASSERT_TRUE(context.BeginSceneRendering());
+    context.Clear(TClearTargets{TClearTarget::Color}, TAlphaColors::Black, 1, 0);
+    context.SetShaders(&material.Vertex, &material.Pixel);
+    TShaderProgram* program = TVelodraContext::GetCurrentProgram();
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->RegisterUniformBuffer("ShaderData", &block, sizeof(block)), nullptr);
+    program->PushUniformBuffers();
+    context.DrawTriangles(vertices, indices, &material.Material, 1,
+                          TVelodraDrawCommand{.InstanceCount = 1, .InstanceMatrices = &instance});
+    context.EndSceneRendering();
+    const auto frame = ReadFrame();
+    EXPECT_EQ(Pixel(frame, 1, 2), TAlphaColors::Black);
+    EXPECT_EQ(Pixel(frame, 6, 2), TAlphaColors::Red);
+}
 
 class GLShaderBuilderDefines : public GLTest {};
 

@@ -304,6 +304,8 @@ TEST(ShaderNodes, CompositeListOperations) {
     EXPECT_EQ(list.ToString(), "b");
     EXPECT_THROW(list.Delete(5), EArgumentOutOfRangeException);
     EXPECT_THROW(list.Insert(-1, nullptr), EArgumentOutOfRangeException);
+    EXPECT_EQ(MessageOf([&] { list.Add(nullptr); }), "failed to add node - node not assigned");
+    EXPECT_EQ(MessageOf([&] { list.Insert(0, nullptr); }), "failed to add node - node not assigned");
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
