@@ -1,6 +1,7 @@
 // Material sources and the factory: definitions into sources, bitmap slots and their limits, the
 // textures the fragment program declares, and sources shared between models.
 #include "MaterialFixtures.hpp"
+#include "MaterialsTestSupport.hpp"
 
 #include "materials/MaterialFactory.hpp"
 #include "materials/MaterialPresets.hpp"
@@ -14,16 +15,8 @@ namespace velodra {
 namespace {
 
 using test::FragmentTextOf;
+using test::MessageOf;
 using test::TLambertModel;
-
-std::string MessageOf(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
 
 TEST(MaterialFactory, ALambertDefinitionWithATextureDrawsItsImageLit) {
     TLambertModel model;
