@@ -254,6 +254,12 @@ void TVelodraDefaultMaterial::UpdateAllowedTextures() {
     AllowEnvironmentTexture = FragmentDefined("ENVIRONMENT");
     AllowShadowMapTexture =
         FragmentDefined("SHADOW") && (FragmentDefined("SHADOWMAPPING") || FragmentDefined("VARIANCESHADOWMAPPING"));
+    AllowSpecularMapTexture = FragmentDefined("SPECULARMAP") || FragmentDefined("SpecularMapTexture");
+    AllowPOMTexture = FragmentDefined("POM");
+    AllowEmissiveTexture = FragmentDefined("EMISSIVEMAP") || FragmentDefined("PBR_TEX_EMISSIVE");
+    AllowMetalnessTexture = FragmentDefined("PBR_TEX_METALLIC");
+    AllowRoughnessTexture = FragmentDefined("PBR_TEX_ROUGHNESS");
+    AllowAmbientOcclusionTexture = FragmentDefined("PBR_TEX_AO");
 }
 
 } // namespace velodra

@@ -177,6 +177,10 @@ public:
     bool AllowTexture0 = false, AllowNormalMapTexture = false, AllowDisplacementMapTexture = false,
          AllowDepthTexture = false, AllowReflectionTexture = false, AllowRefractionTexture = false,
          AllowEnvironmentTexture = false, AllowShadowMapTexture = false;
+    // The maps whose samplers the fragment code reads under their own defines: without a slot the
+    // program would name a sampler it never declares.
+    bool AllowSpecularMapTexture = false, AllowPOMTexture = false, AllowEmissiveTexture = false,
+         AllowMetalnessTexture = false, AllowRoughnessTexture = false, AllowAmbientOcclusionTexture = false;
     void UpdateAllowedTextures();
 
     // ---- texture pool ----
@@ -222,6 +226,8 @@ private:
     void SetDefine(const char* ADefine, bool AOn, bool AVertex = true, bool AFragment = true);
     // ADefine on or off (in the fragment stage, and the vertex stage with AVertex), then the change hook.
     void SwitchFeature(const char* ADefine, bool AOn, bool AVertex, bool ANeedsTexturing);
+    // PBR_TEX, which opens the physically based texture paths, follows the six texture switches.
+    void UpdatePBRTextureDefine();
     // Turns texturing on in both stages if either lacks it.
     void EnsureTexturing();
     bool BothDefined(const char* ADefine) const;

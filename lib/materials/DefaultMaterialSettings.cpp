@@ -105,7 +105,16 @@ void TVelodraDefaultMaterial::SetUseTexture0(bool AValue) {
 void TVelodraDefaultMaterial::SwitchFeature(const char* ADefine, bool AOn, bool AVertex, bool ANeedsTexturing) {
     if (AOn && ANeedsTexturing) EnsureTexturing();
     SetDefine(ADefine, AOn, AVertex, true);
+    UpdatePBRTextureDefine();
     Change();
+}
+
+void TVelodraDefaultMaterial::UpdatePBRTextureDefine() {
+    bool any = false;
+    for (const char* define : {"PBR_TEX_ALBEDO", "PBR_TEX_METALLIC", "PBR_TEX_ROUGHNESS", "PBR_TEX_AO", "PBR_TEX_EMISSIVE",
+                               "SpecularMapTexture"})
+        any = any || FFSNode->Defined(define);
+    SetDefine("PBR_TEX", any);
 }
 
 // Maps that sample a texture switch texturing on with them.

@@ -42,6 +42,18 @@ constexpr TDefaultSlot DefaultSlots[] = {
      TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, false, true},
     {"EnvironmentTexture", &TVelodraDefaultMaterial::AllowEnvironmentTexture, TVelodraTextureKind::CubeMap,
      TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, false, true},
+    {"SpecularMapTexture", &TVelodraDefaultMaterial::AllowSpecularMapTexture, TVelodraTextureKind::Texture2D,
+     TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, true, false},
+    {"POMTexture", &TVelodraDefaultMaterial::AllowPOMTexture, TVelodraTextureKind::Texture2D,
+     TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, true, false},
+    {"EmissiveTexture", &TVelodraDefaultMaterial::AllowEmissiveTexture, TVelodraTextureKind::Texture2D,
+     TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, true, false},
+    {"MetalnessTexture", &TVelodraDefaultMaterial::AllowMetalnessTexture, TVelodraTextureKind::Texture2D,
+     TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, true, false},
+    {"RoughnessTexture", &TVelodraDefaultMaterial::AllowRoughnessTexture, TVelodraTextureKind::Texture2D,
+     TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, true, false},
+    {"AmbientOcclusionTexture", &TVelodraDefaultMaterial::AllowAmbientOcclusionTexture, TVelodraTextureKind::Texture2D,
+     TContextShaderKind::PixelShader, TPixelFormatEx::RGBA, true, false},
 };
 
 constexpr const char* ChannelSlots[] = {
