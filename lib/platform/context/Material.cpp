@@ -2,6 +2,7 @@
 
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/context/Context3D.hpp"
+#include "platform/context/MaterialSource.hpp"
 
 namespace velodra {
 
@@ -19,6 +20,10 @@ void TMaterial::Apply(TContext3D& AContext) {
 }
 
 std::string TMaterial::NamedMatrixVariable(std::string_view) const { return {}; }
+
+void TMaterial::NotifyChanged() {
+    if (FSource) FSource->NotifyUsers();
+}
 
 std::string TCustomMaterial::NamedMatrixVariable(std::string_view AMatrixName) const {
     if (AMatrixName == "ModelViewProjection") return ModelViewProjectionName;

@@ -1,6 +1,8 @@
 #pragma once
 // Materials: what a draw call is shaded with. The context applies a material before the draw and
-// resets it afterwards. TCustomMaterial binds a registered vertex and pixel shader pair.
+// resets it afterwards. TCustomMaterial binds a registered vertex and pixel shader pair. A material
+// made by a material source (MaterialSource.hpp) reports its changes to that source, which tells the
+// meshes that draw with it.
 #include "platform/comp/Object.hpp"
 
 #include <string>
@@ -10,6 +12,7 @@ namespace velodra {
 
 class TContext3D;
 class TContextShader;
+class TMaterialSource;
 
 class TMaterial : public TObject {
     VELODRA_CLASS(TMaterial, TObject)
@@ -24,9 +27,23 @@ public:
     // "ModelViewInverseTranspose") goes to, or an empty text when the material does not name it.
     virtual std::string NamedMatrixVariable(std::string_view AMatrixName) const;
 
+    // The source that owns the material; nullptr for a material made on its own.
+    TMaterialSource* Source() const { return FSource; }
+    // Something that changes how the material draws has changed: runs the change hook.
+    void Change() { DoChange(); }
+
 protected:
     virtual void DoApply(TContext3D&) {}
     virtual void DoReset(TContext3D&) {}
+    // The change hook: subclasses rebuild what depends on their settings, then call the inherited
+    // hook, which notifies the owning source.
+    virtual void DoChange() { NotifyChanged(); }
+    // Tells the owning source (and through it the source's users) that the material changed.
+    void NotifyChanged();
+
+private:
+    friend class TMaterialSource;
+    TMaterialSource* FSource = nullptr;
 };
 
 class TCustomMaterial : public TMaterial {
