@@ -14,6 +14,7 @@
 #include "context/FrameBufferObject.hpp"
 #include "context/Frustum.hpp"
 #include "context/RenderPass.hpp"
+#include "context/CompiledShaderCache.hpp"
 #include "context/ShaderProgram.hpp"
 #include "platform/context/Context3D.hpp"
 #include "platform/context/ContextManager.hpp"
@@ -154,9 +155,25 @@ public:
     // Frees the program (it leaves the cache).
     static void RemoveProgram(TShaderProgram* AProgram);
     void RemoveProgram(TContextShader* AVertex, TContextShader* APixel);
-    // Frees every cached program linked with AShader and forgets AShader as the last shader set;
-    // the backend calls it before the shader's API object goes.
+    // Frees every cached program linked with AShader's API shader (shared with every shader object
+    // of the same source) and forgets AShader as the last shader set.
     static void ReleaseProgramsOf(const TContextShader& AShader);
+    static void ReleaseProgramsOf(std::uint32_t AShaderHandle);
+    // Forgets AShader as the last shader set; its programs stay.
+    static void ForgetShader(const TContextShader& AShader);
+
+    // ---- compiled shaders ----
+    // Shader objects of the same kind, code and declared variables share one API shader (and so
+    // its programs): the backend compiles through the cache and deletes only on the last release.
+    static std::uint32_t AcquireCompiledShader(const TContextShader& AShader, const TContextShaderSource& ASource,
+                                               const std::function<std::uint32_t()>& ACompile);
+    static TCompiledShaderCache::TRelease ReleaseCompiledShader(std::uint32_t AHandle);
+    // Forgets every cached API shader and returns their names; the backend deletes them.
+    static std::vector<std::uint32_t> ClearCompiledShaders();
+    // API shaders compiled since the process started (shared ones count once).
+    static int CompiledShaderCount();
+    // Shader objects that use the API shader AHandle (0: not a cached shader).
+    static int CompiledShaderUsers(std::uint32_t AHandle);
     static void ClearPrograms();
     static int ProgramCount();
     virtual std::uint32_t DoCompileShader(TContextShaderKindEx AType, const std::vector<std::uint8_t>& ASource) = 0;

@@ -259,21 +259,29 @@ void TVelodraContextOpenGLES::DoInitializeShader(TContextShader& AShader) {
     if (!IsContextAvailable()) return;
     const TContextShaderSource& source = AShader.GetSourceByArch(TContextShaderArch::GLSL);
     if (!source.IsDefined()) return;
-    AShader.SetHandle(CompileShader(nullptr, static_cast<TContextShaderKindEx>(AShader.Kind()), source.Code));
+    // Initialised again: the API shader it has is released like any other user's.
+    if (AShader.Handle() != 0) DoFinalizeShader(AShader);
+    AShader.SetHandle(AcquireCompiledShader(AShader, source, [&] {
+        return CompileShader(nullptr, static_cast<TContextShaderKindEx>(AShader.Kind()), source.Code);
+    }));
 }
 
 void TVelodraContextOpenGLES::DoFinalizeShader(TContextShader& AShader) {
+    ForgetShader(AShader);
+    const std::uint32_t handle = AShader.Handle();
+    if (handle == 0) return;
+    AShader.SetHandle(0);
+    // Another shader object of the same source still draws with the API shader and its programs.
+    // A handle the cache does not know was compiled for a context that is gone.
+    if (ReleaseCompiledShader(handle) != TCompiledShaderCache::TRelease::Last) return;
     // OpenGL hands a deleted shader's name to the next shader it creates: a cached program keyed on
     // this handle would be taken for the program of that new shader.
-    ReleaseProgramsOf(AShader);
-    if (AShader.Handle() == 0) return;
+    ReleaseProgramsOf(handle);
     if (gl::ContextAlive()) {
-        glDeleteShader(AShader.Handle());
-        AShader.SetHandle(0);
+        glDeleteShader(handle);
         if (gl::DrainErrors() != 0)
             RaiseContextException(nullptr, Format("Fehler im Kontext: Methode='%s'.", "DoFinalizeShader"));
     }
-    AShader.SetHandle(0);
 }
 
 // ---- states ----

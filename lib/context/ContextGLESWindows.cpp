@@ -6,6 +6,7 @@
 #include "context/GLStateCache.hpp"
 #include "context/GLShaderProgram.hpp"
 #include "context/GLTextures.hpp"
+#include "context/ShaderManager.hpp"
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
@@ -305,8 +306,12 @@ void RegisterContextOpenGLWindows() {
 
 void UnregisterContextOpenGLWindows() {
     DebugLog("Unregistering Velodra3D TContextOpenGLWindows context...");
-    // Programs hold API objects: they go while the API context is still there.
+    // Shaders and programs hold API objects: they go while the API context is still there. Shader
+    // objects that outlive this keep names the cache no longer knows, and never delete them.
+    TShaderManager::FreeAll();
     TVelodraContext::ClearPrograms();
+    for (const std::uint32_t shader : TVelodraContext::ClearCompiledShaders())
+        if (gl::ContextAlive()) glDeleteShader(shader);
     TCustomContextWindows::DestroySharedContext();
     DebugLog("Velodra3D TContextOpenGLWindows context unregistered");
     auto& s = Shared();

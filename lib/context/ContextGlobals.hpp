@@ -1,5 +1,6 @@
 #pragma once
 // Process-wide state of the engine contexts, shared by the core's source files.
+#include "context/CompiledShaderCache.hpp"
 #include "context/Context.hpp"
 
 #include <memory>
@@ -24,6 +25,7 @@ struct TContextGlobals {
     TShaderProgram* CurrentProgram = nullptr;
     TContextShader* LastVertexShader = nullptr;
     TContextShader* LastPixelShader = nullptr;
+    TCompiledShaderCache CompiledShaders;
 };
 
 TContextGlobals& Globals();

@@ -151,15 +151,23 @@ void TVelodraContext::RemoveProgram(TContextShader* AVertex, TContextShader* APi
     RemoveProgram(GetProgram(AVertex, APixel));
 }
 
-void TVelodraContext::ReleaseProgramsOf(const TContextShader& AShader) {
+void TVelodraContext::ForgetShader(const TContextShader& AShader) {
     auto& g = Globals();
     if (g.LastVertexShader == &AShader) g.LastVertexShader = nullptr;
     if (g.LastPixelShader == &AShader) g.LastPixelShader = nullptr;
-    const std::uint32_t handle = AShader.Handle();
-    if (handle == 0) return;
+}
+
+void TVelodraContext::ReleaseProgramsOf(const TContextShader& AShader) {
+    ForgetShader(AShader);
+    ReleaseProgramsOf(AShader.Handle());
+}
+
+void TVelodraContext::ReleaseProgramsOf(std::uint32_t AShaderHandle) {
+    if (AShaderHandle == 0) return;
+    auto& g = Globals();
     std::vector<std::unique_ptr<TShaderProgram>> doomed;
     for (auto it = g.Programs.begin(); it != g.Programs.end();) {
-        if ((*it)->Key().Uses(handle)) {
+        if ((*it)->Key().Uses(AShaderHandle)) {
             if (g.CurrentProgram == it->get()) g.CurrentProgram = nullptr;
             doomed.push_back(std::move(*it));
             it = g.Programs.erase(it);
@@ -177,6 +185,23 @@ void TVelodraContext::ClearPrograms() {
     std::vector<std::unique_ptr<TShaderProgram>> doomed;
     doomed.swap(g.Programs);
 }
+
+// ---- compiled shaders ----
+
+std::uint32_t TVelodraContext::AcquireCompiledShader(const TContextShader& AShader, const TContextShaderSource& ASource,
+                                                     const std::function<std::uint32_t()>& ACompile) {
+    return Globals().CompiledShaders.Acquire(AShader.Kind(), ASource, ACompile);
+}
+
+TCompiledShaderCache::TRelease TVelodraContext::ReleaseCompiledShader(std::uint32_t AHandle) {
+    return Globals().CompiledShaders.Release(AHandle);
+}
+
+std::vector<std::uint32_t> TVelodraContext::ClearCompiledShaders() { return Globals().CompiledShaders.Clear(); }
+
+int TVelodraContext::CompiledShaderCount() { return Globals().CompiledShaders.Compilations(); }
+
+int TVelodraContext::CompiledShaderUsers(std::uint32_t AHandle) { return Globals().CompiledShaders.Users(AHandle); }
 
 TShaderProgram* TVelodraContext::DoFindOrCreateProgram(TContextShader* AVertex, TContextShader* AGeometry,
                                                        TContextShader* ATessEvaluation, TContextShader* ATessControl,

@@ -1,0 +1,55 @@
+#include "context/ShaderManager.hpp"
+
+#include "platform/core/Exceptions.hpp"
+
+#include <map>
+#include <memory>
+
+namespace velodra {
+
+namespace {
+
+std::map<std::string, std::unique_ptr<TContextShader>>& Shaders() {
+    static std::map<std::string, std::unique_ptr<TContextShader>> shaders;
+    return shaders;
+}
+
+} // namespace
+
+TContextShader* TShaderManager::RegisterShader(const std::string& AName, TContextShaderKind AKind,
+                                               std::vector<TContextShaderSource> ASources) {
+    if (AName.empty()) throw Exception("failed to register shader - no shader name supplied");
+    auto& shaders = Shaders();
+    // A name stands for one shader: the old one (and its API shader, unless shared) goes.
+    shaders.erase(AName);
+    auto shader = std::make_unique<TContextShader>(AKind, AName, std::move(ASources));
+    TContextShader* registered = shader.get();
+    shaders.emplace(AName, std::move(shader));
+    return registered;
+}
+
+TContextShader* TShaderManager::FindShader(const std::string& AName) {
+    const auto it = Shaders().find(AName);
+    return it == Shaders().end() ? nullptr : it->second.get();
+}
+
+void TShaderManager::ReleaseShader(TContextShader* AShader) {
+    if (!AShader) return;
+    auto& shaders = Shaders();
+    const auto it = shaders.find(AShader->Name());
+    if (it != shaders.end() && it->second.get() == AShader) shaders.erase(it);
+}
+
+void TShaderManager::ReleaseShaderPair(TContextShader* AVertex, TContextShader* APixel) {
+    ReleaseShader(AVertex);
+    ReleaseShader(APixel);
+}
+
+void TShaderManager::FreeAll() {
+    std::map<std::string, std::unique_ptr<TContextShader>> doomed;
+    doomed.swap(Shaders());
+}
+
+int TShaderManager::Count() { return static_cast<int>(Shaders().size()); }
+
+} // namespace velodra
