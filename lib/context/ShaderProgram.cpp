@@ -122,7 +122,17 @@ void TShaderProgram::SetRecords(const TShaderRecordUniforms& AUniforms, const st
 TUniformBufferStruct* TShaderProgram::RegisterUniformBuffer(const std::string& AName, const void* AData,
                                                             std::int64_t ASize) {
     std::lock_guard lock(FUniformBuffersLock);
-    if (TUniformBufferStruct* existing = GetUniformBufferByName(AName)) return existing;
+    if (TUniformBufferStruct* existing = GetUniformBufferByName(AName)) {
+        // Materials whose shaders have the same source share this program: a registration by another
+        // material points the record at that material's data, which the next push uploads.
+        if (AData && AData != existing->Data) {
+            if (ASize != existing->Size)
+                throw Exception("failed to register uniform buffer - the block \"" + AName +
+                                "\" is registered with another size");
+            existing->Data = AData;
+        }
+        return existing;
+    }
     const int maxVertex = MaxVertexUniformBlocks();
     const int maxFragment = MaxFragmentUniformBlocks();
     if (maxVertex <= 1 || maxFragment <= 1) return nullptr;

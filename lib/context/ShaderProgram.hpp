@@ -69,7 +69,10 @@ public:
     virtual bool Available() const = 0;
     virtual void Use() = 0;
 
-    // Uniform buffers by name; the record and its buffer live until unregistered.
+    // Uniform buffers by name; the record and its buffer live until unregistered. Registering a name
+    // again returns its record, pointed at AData (of the registered size) for the pushes that follow:
+    // a program shared by several materials uploads the data of the one that registered last, so
+    // each registers before it pushes.
     TUniformBufferStruct* RegisterUniformBuffer(const std::string& AName, const void* AData, std::int64_t ASize);
     void UnregisterUniformBufferByName(const std::string& AName);
     void UnregisterUniformBufferByIdx(int AIdx);

@@ -73,8 +73,10 @@ void TDeferredCompositeMaterial::DoApply(TContext3D& AContext) {
     auto* context = dynamic_cast<TVelodraContext*>(&AContext);
     if (!context) return;
     TShaderProgram* program = TVelodraContext::GetCurrentProgram();
-    // The program keeps a pointer to the record and uploads it on every push.
-    if (program && !FShaderDataRegistered) {
+    // The program keeps a pointer to the record and uploads it on every push. Composites of other
+    // viewports share the program (same shader text): the record is pointed at this one's data
+    // before each push.
+    if (program) {
         program->RegisterUniformBuffer("CompositeShaderData", &FShaderData, sizeof(FShaderData));
         FShaderDataRegistered = true;
     }

@@ -34,21 +34,44 @@ protected:
     }
 
     // A vertex and pixel shader pair with the material that binds it.
-    struct TPair {
-        TPair(const std::string& AVertexText, const std::string& APixelText,
-              std::vector<TContextShaderVariable> APixelVariables = {})
+    template <class TMat> struct TPairOf {
+        template <class... TArgs>
+        TPairOf(const std::string& AVertexText, const std::string& APixelText,
+                std::vector<TContextShaderVariable> APixelVariables, TArgs&&... AMaterialArgs)
             : Vertex(std::make_unique<TContextShader>(TContextShaderKind::VertexShader, "pair.vs",
                                                       std::vector{GLSL(AVertexText)})),
               Pixel(std::make_unique<TContextShader>(TContextShaderKind::PixelShader, "pair.ps",
                                                      std::vector{GLSL(APixelText, std::move(APixelVariables))})),
-              Material(Vertex.get(), Pixel.get()) {}
+              Material(Vertex.get(), Pixel.get(), std::forward<TArgs>(AMaterialArgs)...) {}
         std::unique_ptr<TContextShader> Vertex;
         std::unique_ptr<TContextShader> Pixel;
-        TCustomMaterial Material;
+        TMat Material;
+    };
+    struct TPair : TPairOf<TCustomMaterial> {
+        TPair(const std::string& AVertexText, const std::string& APixelText,
+              std::vector<TContextShaderVariable> APixelVariables = {})
+            : TPairOf(AVertexText, APixelText, std::move(APixelVariables)) {}
     };
 
     TVertexBuffer Vertices{PositionColor()};
     TIndexBuffer Quad{0, TIndexFormat::UInt16};
+};
+
+// Paints the colour of its uniform block, which it registers with the program before each push.
+class TBlockColorMaterial : public TCustomMaterial {
+public:
+    TBlockColorMaterial(TContextShader* AVertex, TContextShader* APixel, TAlphaColorF AColor)
+        : TCustomMaterial(AVertex, APixel), Color{AColor.R, AColor.G, AColor.B, AColor.A} {}
+    float Color[4];
+
+protected:
+    void DoApply(TContext3D& AContext) override {
+        TCustomMaterial::DoApply(AContext);
+        if (TShaderProgram* program = TVelodraContext::GetCurrentProgram()) {
+            program->RegisterUniformBuffer("ColorBlock", Color, sizeof(Color));
+            program->PushUniformBuffers();
+        }
+    }
 };
 
 } // namespace
@@ -162,6 +185,23 @@ TEST_F(GLShaderCache, TheManagerRegistersByNameAndRegistersAgainAfterARelease) {
 
     TShaderManager::FreeAll();
     EXPECT_EQ(TShaderManager::Count(), 0);
+}
+
+TEST_F(GLShaderCache, MaterialsSharingAProgramEachUploadTheirOwnUniformBlock) {
+    const std::string vertexText = TaggedVertexShader("block");
+    const std::string pixelText = "#version 430\nlayout(std140) uniform ColorBlock { vec4 u_Color; };\n"
+                                  "out vec4 o;\nvoid main() { o = u_Color; }\n";
+    auto red = std::make_unique<TPairOf<TBlockColorMaterial>>(vertexText, pixelText, std::vector<TContextShaderVariable>{},
+                                                              TAlphaColorF(1, 0, 0, 1));
+    TPairOf<TBlockColorMaterial> green(vertexText, pixelText, {}, TAlphaColorF(0, 1, 0, 1));
+
+    EXPECT_EQ(DrawCentre(red->Material), 0xFFFF0000u);
+    EXPECT_EQ(DrawCentre(green.Material), 0xFF00FF00u);
+    EXPECT_EQ(DrawCentre(red->Material), 0xFFFF0000u);
+    EXPECT_EQ(TVelodraContext::ProgramCount(), 1);
+    // The shared program outlives the first material; it never reads the freed material's block.
+    red.reset();
+    EXPECT_EQ(DrawCentre(green.Material), 0xFF00FF00u);
 }
 
 } // namespace velodra::test
