@@ -6,6 +6,7 @@
 #include "materials/DefaultMaterial.hpp"
 #include "materials/MaterialTypes.hpp"
 
+#include "platform/comp/PropertyRegistrar.hpp"
 #include "platform/context/MaterialSource.hpp"
 #include "platform/sys/MessageManager.hpp"
 
@@ -25,6 +26,8 @@ class TVelodraDefaultMaterialSource : public TMaterialSource {
 public:
     explicit TVelodraDefaultMaterialSource(TComponent* AOwner);
     ~TVelodraDefaultMaterialSource() override;
+    // Every material setting under its own name (MaterialSourceProperties.cpp).
+    static void RegisterProperties(TPropertyRegistrar<TVelodraDefaultMaterialSource>& R);
 
     TVelodraDefaultMaterial& Material() const { return static_cast<TVelodraDefaultMaterial&>(*TMaterialSource::Material()); }
     TVelodraBitmapPool& Bitmaps() { return FBitmaps; }

@@ -113,8 +113,9 @@ std::unique_ptr<TVelodraDefaultMaterialSource> MaterialOf(const TProgramCase& AC
     return source;
 }
 
-std::pair<int, std::string> Glslang(const std::string& AStage, const std::string& AText) {
-    const std::string file = ::testing::TempDir() + "velodra-material." + AStage;
+// Tests run in parallel processes: each case writes a file of its own.
+std::pair<int, std::string> Glslang(const std::string& ACase, const std::string& AStage, const std::string& AText) {
+    const std::string file = ::testing::TempDir() + "velodra-material-" + ACase + "." + AStage;
     std::ofstream(file, std::ios::binary) << AText;
     auto result = RunCommand("glslangValidator -S " + AStage + " " + file);
     std::remove(file.c_str());
@@ -126,9 +127,9 @@ class GLMaterialProgram : public GLTest, public ::testing::WithParamInterface<TP
 TEST_P(GLMaterialProgram, PassesGlslangAndLinksOnTheDriver) {
     const auto source = MaterialOf(GetParam());
     const std::string vertex = VertexTextOf(source->Material()), fragment = FragmentTextOf(source->Material());
-    const auto [vertexStatus, vertexLog] = Glslang("vert", vertex);
+    const auto [vertexStatus, vertexLog] = Glslang(GetParam().Name, "vert", vertex);
     EXPECT_EQ(vertexStatus, 0) << vertexLog;
-    const auto [fragmentStatus, fragmentLog] = Glslang("frag", fragment);
+    const auto [fragmentStatus, fragmentLog] = Glslang(GetParam().Name, "frag", fragment);
     EXPECT_EQ(fragmentStatus, 0) << fragmentLog;
 
     const TCompiledStage vs = CompileShaderStage(GL_VERTEX_SHADER, vertex);
@@ -171,7 +172,7 @@ TEST_F(GLTest, TheMaterialsBlockSitsWhereTheCPURecordPutsEveryMember) {
         EXPECT_EQ(actual, offset) << name;
     }
     // glslang's reading of the same fragment text agrees.
-    const TBlockReflection reflection = ReflectUniformBlocks("velodra-material-layout.frag", fragment);
+    const TBlockReflection reflection = ReflectUniformBlocks("velodra-material-block-layout.frag", fragment);
     ASSERT_EQ(reflection.Status, 0) << reflection.Output;
     EXPECT_EQ(reflection.Sizes.at("ShaderData"), static_cast<int>(sizeof(TVelodraShaderData)));
     for (const auto& [name, offset] : ExpectedShaderDataOffsets()) {

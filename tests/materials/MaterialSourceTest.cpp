@@ -5,11 +5,13 @@
 
 #include "materials/MaterialFactory.hpp"
 #include "materials/MaterialPresets.hpp"
+#include "platform/comp/Property.hpp"
 #include "platform/core/Exceptions.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace velodra {
 namespace {
@@ -108,6 +110,18 @@ TEST(MaterialFactory, AMaterialOfAnotherModelIsSharedAndAPlainReferenceIsResolve
     EXPECT_EQ(TVelodraMaterial::CreateMaterial(&owner, nullptr, &byId), nullptr);
 }
 
+TEST(MaterialFactory, AnImageThatCannotBeReadFailsTheFactoryAndLeavesNothingBehind) {
+    TLambertModel model(false);
+    auto* asset = new TVelodraTextureAsset();
+    std::istringstream none;
+    asset->ImportFromStream("velodra-no-such-image.png", none, 0); // decoded on first use: the file is missing
+    model.Material->AddTexture(TColorChannelDef::Diffuse, asset, true);
+    TComponent owner(nullptr);
+    EXPECT_EQ(MessageOf([&] { TVelodraMaterial::CreateMaterial(&owner, model.Material); }),
+              "failed to request bitmap instance of texture asset - texture was not loaded physically yet");
+    EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
 TEST(MaterialSource, NormalMappingAddsAndRemovesItsSlot) {
     TVelodraLambertMaterialSource source(nullptr);
     source.Material().SetUseNormalMapping(true);
@@ -159,6 +173,22 @@ TEST(MaterialSource, UserShaderCodeReplacesTheUserFunctions) {
     source.SetSurfaceShader({"void SurfaceShader(inout TLocals DATA){\r\n", "  DATA.Alpha = 0.5;\r\n", "}\r\n"});
     EXPECT_NE(FragmentTextOf(source.Material()).find("  DATA.Alpha = 0.5;\r\n"), std::string::npos);
     EXPECT_EQ(source.SurfaceShader().size(), 3u);
+}
+
+TEST(MaterialSource, SettingsAreStoredPropertiesWithTheMaterialsRules) {
+    TVelodraLambertMaterialSource source(nullptr);
+    const TMetaClass& cls = source.ClassType();
+    cls.FindProperty("Shininess")->SetValue(source, TValue(250.0));
+    EXPECT_EQ(source.Material().GetShininess(), 100.0f) << "clamped as by the setter";
+    cls.FindProperty("UseNormalMapping")->SetValue(source, TValue(true));
+    EXPECT_TRUE(source.Material().VSNode().Defined("NORMALMAP"));
+    cls.FindProperty("Color")->SetValue(source, TValue(TAlphaColorValue{0xFF0000FFu}));
+    EXPECT_EQ(source.Material().GetDiffuse(), TAlphaColorF(0, 0, 1, 1));
+    EXPECT_EQ(cls.FindProperty("DiffuseF")->GetValue(source).AsType<TAlphaColorF>(), TAlphaColorF(0, 0, 1, 1));
+    cls.FindProperty("UseTexture0")->SetValue(source, TValue(false));
+    EXPECT_EQ(source.FindBitmapEntryByName("Texture0"), nullptr) << "the slot follows the switch";
+    cls.FindProperty("Tonemapping")->SetValue(source, TValue(std::int32_t{5}));
+    EXPECT_TRUE(source.Material().FSNode().Defined("TONEMAP_REINHARD"));
 }
 
 } // namespace
