@@ -50,6 +50,17 @@ int Red(TAlphaColor AColor) { return static_cast<int>((AColor >> 16) & 0xFF); }
 int Green(TAlphaColor AColor) { return static_cast<int>((AColor >> 8) & 0xFF); }
 int Alpha(TAlphaColor AColor) { return static_cast<int>(AColor >> 24); }
 
+// Unlit and untextured, with only a red diffuse colour: the colour sum is ARed * ARed red.
+TVelodraDefaultMaterial& Unlit(TVelodraDefaultMaterialSource& ASource, float ARed) {
+    TVelodraDefaultMaterial& material = ASource.Material();
+    material.SetUseLighting(false);
+    material.SetUseTexturing(false);
+    material.SetAmbient(TAlphaColorF(0, 0, 0, 1));
+    material.SetSpecular(TAlphaColorF(0, 0, 0, 1));
+    material.SetDiffuse(TAlphaColorF(ARed, 0, 0, 1));
+    return material;
+}
+
 class GLDefaultMaterial : public GLTest {
 protected:
     void SetUp() override {
@@ -133,12 +144,7 @@ TEST_F(GLDefaultMaterial, BothFacesOfATwoFacedQuadAreLitFromTheirOwnSide) {
 
 TEST_F(GLDefaultMaterial, FogModesBlendTowardsTheFogColour) {
     TVelodraLambertMaterialSource source(nullptr);
-    TVelodraDefaultMaterial& material = source.Material();
-    material.SetUseLighting(false);
-    material.SetUseTexturing(false);
-    material.SetAmbient(TAlphaColorF(0, 0, 0, 1));
-    material.SetSpecular(TAlphaColorF(0, 0, 0, 1));
-    material.SetDiffuse(TAlphaColorF(1, 0, 0, 1)); // unlit: the colour sum is pure red
+    TVelodraDefaultMaterial& material = Unlit(source, 1.0f); // pure red
     const struct {
         const char* Name;
         bool Enabled;
@@ -186,12 +192,7 @@ TEST_F(GLDefaultMaterial, AlphaCutOffDiscardsWhatIsMoreTransparent) {
 
 TEST_F(GLDefaultMaterial, TranslucentFragmentsCarryTheirBlendWeight) {
     TVelodraLambertMaterialSource source(nullptr);
-    TVelodraDefaultMaterial& material = source.Material();
-    material.SetUseLighting(false);
-    material.SetUseTexturing(false);
-    material.SetAmbient(TAlphaColorF(0, 0, 0, 1));
-    material.SetSpecular(TAlphaColorF(0, 0, 0, 1));
-    material.SetDiffuse(TAlphaColorF(0.5f, 0, 0, 1));
+    TVelodraDefaultMaterial& material = Unlit(source, 0.5f);
     SetEye(1); // clip z 0.5 at an eye z of -1: weight 0.03 / 0.5^4
     Context->SetTranslucentRendering(true);
     const auto frame = Draw(material, 0.5f);
