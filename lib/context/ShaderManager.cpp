@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace velodra {
 
@@ -46,8 +47,11 @@ void TShaderManager::ReleaseShaderPair(TContextShader* AVertex, TContextShader* 
 }
 
 void TShaderManager::FreeAll() {
-    std::map<std::string, std::unique_ptr<TContextShader>> doomed;
-    doomed.swap(Shaders());
+    // The registry is empty before the first shader goes, whatever its release does.
+    std::vector<std::unique_ptr<TContextShader>> doomed;
+    doomed.reserve(Shaders().size());
+    for (auto& [name, shader] : Shaders()) doomed.push_back(std::move(shader));
+    Shaders().clear();
 }
 
 int TShaderManager::Count() { return static_cast<int>(Shaders().size()); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 namespace velodra::fuzz {
@@ -43,6 +44,13 @@ TEST(FuzzRegressions, EveryFolderNamesATarget) {
 }
 
 class FuzzRegression : public ::testing::TestWithParam<TFuzzTarget> {};
+
+} // namespace
+
+// Test names show the target, not the bytes of its record.
+void PrintTo(const TFuzzTarget& ATarget, std::ostream* AOut) { *AOut << ATarget.Name; }
+
+namespace {
 
 TEST_P(FuzzRegression, EveryFixtureIsReadOrRefused) {
     const std::vector<fs::path> fixtures = Fixtures(kRegressions / GetParam().Name);
