@@ -223,10 +223,34 @@ IVelodraMaterialPassInput* TVelodraDefaultMaterialSource::Input(const std::strin
 }
 
 void TVelodraDefaultMaterialSource::SetInput(const std::string& AName, IVelodraMaterialPassInput* APass) {
-    if (APass)
-        FInputs[AName] = APass;
-    else
+    FInputComponents.erase(AName);
+    if (!APass) {
         FInputs.erase(AName);
+        return;
+    }
+    FInputs[AName] = APass;
+    // A pass that is a component tells the source when it goes.
+    if (auto* component = dynamic_cast<TComponent*>(APass)) {
+        FInputComponents[AName] = component;
+        component->FreeNotification(this);
+    }
+}
+
+void TVelodraDefaultMaterialSource::Notification(TComponent* AComponent, TOperation AOperation) {
+    TMaterialSource::Notification(AComponent, AOperation);
+    if (AOperation != TOperation::opRemove) return;
+    // Only pointers are compared: the component is in the middle of its destruction.
+    for (auto it = FInputComponents.begin(); it != FInputComponents.end();) {
+        if (it->second == AComponent) {
+            FInputs.erase(it->first);
+            it = FInputComponents.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    TVelodraMaterialBehaviourCollection& links = Material().Behaviours();
+    if (std::erase_if(links, [&](const TVelodraMaterialBehaviourLink& L) { return L.Component == AComponent; }) > 0)
+        Material().UpdateShaderProgram();
 }
 
 void TVelodraDefaultMaterialSource::SetDepthPass(IVelodraMaterialPassInput* APass) {
@@ -275,7 +299,9 @@ int TVelodraDefaultMaterialSource::IndexOfMaterialBehaviour(const TVelodraMateri
 
 void TVelodraDefaultMaterialSource::AttachMaterialBehaviour(TVelodraMaterialBehaviour* ABehaviour) {
     if (!ABehaviour || MaterialBehaviourAttached(ABehaviour)) return;
-    Material().Behaviours().push_back({Format("%s_%s", Name(), ABehaviour->BehaviourName()), ABehaviour});
+    auto* component = dynamic_cast<TComponent*>(ABehaviour);
+    if (component) component->FreeNotification(this);
+    Material().Behaviours().push_back({Format("%s_%s", Name(), ABehaviour->BehaviourName()), ABehaviour, component});
     Material().UpdateShaderProgram();
 }
 

@@ -38,6 +38,8 @@ public:
     TMaterialDef* Definition() const { return FDefinition; }
 
     void Loaded() override;
+    // A behaviour or pass that goes is unlinked.
+    void Notification(TComponent* AComponent, TOperation AOperation) override;
 
     // ---- bitmap slots ----
     // The slots the material's defines use are added, the others removed; then the material's
@@ -116,6 +118,7 @@ private:
 
     TVelodraBitmapPool FBitmaps;
     TInputs FInputs;
+    std::map<std::string, TComponent*> FInputComponents; // the inputs that are components
     TMaterialDef* FDefinition = nullptr;
     TMessageSubscriptionId FContextResetOvrId = 0;
 };

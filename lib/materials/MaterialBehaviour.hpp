@@ -33,6 +33,7 @@ public:
 struct TVelodraMaterialBehaviourLink {
     std::string Name;
     TVelodraMaterialBehaviour* Behaviour = nullptr; // not owned
+    const void* Component = nullptr;                // the behaviour as a component, when it is one
 };
 using TVelodraMaterialBehaviourCollection = std::vector<TVelodraMaterialBehaviourLink>;
 

@@ -4,7 +4,9 @@
 #include "MaterialsTestSupport.hpp"
 
 #include "materials/MaterialFactory.hpp"
+#include "materials/MaterialPassInput.hpp"
 #include "materials/MaterialPresets.hpp"
+#include "platform/sys/MainThread.hpp"
 #include "platform/comp/Property.hpp"
 #include "platform/core/Exceptions.hpp"
 
@@ -12,6 +14,7 @@
 
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace velodra {
 namespace {
@@ -164,6 +167,35 @@ TEST(MaterialSource, UsersHearOfChanges) {
     TVelodraLambertMaterialSource source(nullptr);
     source.AddUser(&user);
     source.Material().SetUseSpecular(true);
+    EXPECT_GE(user.Changes, 1);
+    source.RemoveUser(&user);
+}
+
+TEST(MaterialSource, APassThatGoesIsForgottenAndAContextResetAppliesTheBitmapsAgain) {
+    struct TPass : TComponent, IVelodraMaterialPassInput {
+        using TComponent::TComponent;
+        bool PassEnabled() const override { return true; }
+        TTexture* PassOutputTexture() const override { return nullptr; }
+        TMatrix3D PassTextureMatrix() const override { return TMatrix3D::Identity(); }
+    };
+    TMainThread::SetId(std::this_thread::get_id());
+    TVelodraLambertMaterialSource source(nullptr);
+    auto pass = std::make_unique<TPass>(nullptr);
+    source.SetReflectionPass(pass.get());
+    source.SetShadowMapPass(2, pass.get());
+    EXPECT_EQ(source.ShadowMapPass(2), pass.get());
+    pass.reset();
+    EXPECT_EQ(source.ReflectionPass(), nullptr);
+    EXPECT_TRUE(source.Inputs().empty());
+
+    struct TUser : IMaterialSourceUser {
+        int Changes = 0;
+        void MaterialChanged(TMaterialSource&) override { ++Changes; }
+    } user;
+    source.AddUser(&user);
+    source.Material().Textures().Clear();
+    TMessageManager::DefaultManager().SendMessage(nullptr, TContextResetMessage());
+    EXPECT_EQ(source.Material().Textures().Count(), source.Bitmaps().Count());
     EXPECT_GE(user.Changes, 1);
     source.RemoveUser(&user);
 }
