@@ -1,25 +1,20 @@
 #include "environment/Camera.hpp"
 
+#include "DefControl.hpp"
+
 #include "defs/MeshDef.hpp"
 #include "defs/ModelDef.hpp"
 #include "defs/SceneObjectDefs.hpp"
 #include "platform/TestSupport.hpp"
 #include "platform/comp/Property.hpp"
 #include "platform/scene/Dummy.hpp"
-#include "scene/Control.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velodra {
 namespace {
 
-// An engine control built from a definition, as the model's meshes will be.
-class TDefControl : public TVelodraControl {
-public:
-    using TVelodraControl::TVelodraControl;
-    void LoadFromDefinition(TCustomDef*) override {}
-    void StoreToDefinition(TCustomDef*) override {}
-};
+using test::TDefControl;
 
 TEST(VelodraCamera, WithoutMeshOwnerTheCameraOwnsItsDefinition) {
     TDummy owner(nullptr);
