@@ -16,13 +16,8 @@ void TVelodraCamera::RegisterProperties(TPropertyRegistrar<TVelodraCamera>& R) {
 }
 
 TVelodraCamera::TVelodraCamera(TComponent* AOwner) : TCamera(AOwner) {
-    auto def = std::make_unique<TCameraDef>(OwnerMeshDef(AOwner));
-    FSelfDef = def.get();
+    FSelfDef = NewOwnDef(AOwner, FOwnedSelfDef);
     FDef = FSelfDef;
-    // A definition that joined a model belongs to it. One whose mesh has no model would belong to
-    // nobody, so the camera keeps it as well.
-    if (FSelfDef->GetModel()) def.release();
-    else FOwnedSelfDef = std::move(def);
 }
 
 TVelodraCamera::~TVelodraCamera() { FDef = nullptr; }

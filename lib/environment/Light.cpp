@@ -60,13 +60,8 @@ void TVelodraLight::RegisterProperties(TPropertyRegistrar<TVelodraLight>& R) {
 }
 
 TVelodraLight::TVelodraLight(TComponent* AOwner) : TLight(AOwner) {
-    auto def = std::make_unique<TLightDef>(OwnerMeshDef(AOwner));
-    FSelfDef = def.get();
+    FSelfDef = NewOwnDef(AOwner, FOwnedSelfDef);
     FDef = FSelfDef;
-    // A definition that joined a model belongs to it. One whose mesh has no model would belong to
-    // nobody, so the light keeps it as well.
-    if (FSelfDef->GetModel()) def.release();
-    else FOwnedSelfDef = std::move(def);
 }
 
 TVelodraLight::~TVelodraLight() { FDef = nullptr; }

@@ -1,6 +1,5 @@
 #include "environment/OwnerMeshDef.hpp"
 
-#include "defs/MeshDef.hpp"
 #include "scene/Control.hpp"
 
 namespace velodra {
