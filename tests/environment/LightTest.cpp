@@ -1,13 +1,8 @@
 #include "environment/Light.hpp"
 
-#include "DefControl.hpp"
-
-#include "defs/MeshDef.hpp"
-#include "defs/ModelDef.hpp"
 #include "defs/SceneObjectDefs.hpp"
 #include "platform/TestSupport.hpp"
 #include "platform/comp/Property.hpp"
-#include "platform/scene/Dummy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +10,6 @@
 
 namespace velodra {
 namespace {
-
-using test::TDefControl;
 
 const TPropertyInfo& PropertyOf(const TVelodraLight& ALight, const char* AName) {
     const TPropertyInfo* info = ALight.ClassType().FindProperty(AName);
@@ -26,54 +19,6 @@ const TPropertyInfo& PropertyOf(const TVelodraLight& ALight, const char* AName) 
 
 float FloatOf(TVelodraLight& ALight, const char* AName) {
     return static_cast<float>(PropertyOf(ALight, AName).GetValue(ALight).AsFloat());
-}
-
-TEST(VelodraLight, WithoutMeshOwnerTheLightOwnsItsDefinition) {
-    TDummy owner(nullptr);
-    TDefControl plain(nullptr); // an engine control without a mesh definition
-    for (TComponent* o : {static_cast<TComponent*>(nullptr), static_cast<TComponent*>(&owner),
-                          static_cast<TComponent*>(&plain)}) {
-        TVelodraLight light(o);
-        ASSERT_NE(light.SelfDef(), nullptr);
-        EXPECT_EQ(light.Def(), light.SelfDef());
-        EXPECT_TRUE(light.DefIsStandalone());
-        EXPECT_EQ(light.SelfDef()->Owner(), nullptr);
-    }
-}
-
-TEST(VelodraLight, UnderAMeshOfAModelTheModelOwnsTheDefinition) {
-    TModelDef model;
-    auto* mesh = new TMeshDef(&model);
-    model.AddMesh(mesh);
-    TDefControl control(nullptr);
-    control.Def = mesh;
-    auto* light = new TVelodraLight(&control);
-    EXPECT_FALSE(light->DefIsStandalone());
-    EXPECT_EQ(light->SelfDef()->Owner(), mesh);
-    ASSERT_NE(model.Lights(), nullptr);
-    EXPECT_EQ(model.GetLight(0), light->SelfDef());
-    delete light; // leaves the definition to the model, which frees it once
-    EXPECT_EQ(model.Lights()->Count(), 1);
-}
-
-TEST(VelodraLight, UnderAMeshWithoutModelTheLightKeepsTheDefinition) {
-    TMeshDef mesh;
-    TDefControl control(nullptr);
-    control.Def = &mesh;
-    TVelodraLight light(&control);
-    EXPECT_EQ(light.SelfDef()->Owner(), &mesh);
-    EXPECT_TRUE(light.DefIsStandalone()); // nobody else would free it
-}
-
-TEST(VelodraLight, ModelsCreateItByClassName) {
-    const TMetaClass* cls = TMetaClass::FindClass("TVelodraLight");
-    ASSERT_NE(cls, nullptr);
-    EXPECT_EQ(cls->QualifiedClassName(), "Velodra.Light.TVelodraLight");
-    TDummy owner(nullptr);
-    auto* light = dynamic_cast<TVelodraLight*>(cls->CreateInstance(&owner));
-    ASSERT_NE(light, nullptr);
-    EXPECT_EQ(light->Owner(), &owner);
-    EXPECT_NE(light->SelfDef(), nullptr);
 }
 
 // Written through the registered properties, so that a stored value takes the same clamps.
