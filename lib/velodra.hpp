@@ -18,6 +18,7 @@
 #include "scene/EulerAngles.hpp"
 #include "scene/Transform.hpp"
 #include "environment/Camera.hpp"
+#include "environment/Light.hpp"
 #include "environment/SmoothCameraController.hpp"
 
 namespace velodra {

@@ -1,7 +1,7 @@
 #include "environment/Camera.hpp"
 
-#include "defs/MeshDef.hpp"
 #include "defs/SceneObjectDefs.hpp"
+#include "environment/OwnerMeshDef.hpp"
 #include "platform/comp/ClassRegistration.hpp"
 #include "scene/Control.hpp"
 #include "scene/LocalMatrix.hpp"
@@ -10,29 +10,14 @@ namespace velodra {
 
 VELODRA_IMPLEMENT_CLASS(TVelodraCamera, "Velodra.Camera")
 
-namespace {
-
-// The mesh definition of an engine control that was built from one.
-TMeshDef* MeshDefOf(TComponent* AOwner) {
-    auto* control = dynamic_cast<TVelodraControl*>(AOwner);
-    return control ? dynamic_cast<TMeshDef*>(control->Def) : nullptr;
-}
-
-} // namespace
-
 void TVelodraCamera::RegisterProperties(TPropertyRegistrar<TVelodraCamera>& R) {
     R.Add("UpdateNeeded", &TVelodraCamera::UpdateNeeded, nullptr);
     R.Add("PerspectiveMatrix", &TVelodraCamera::PerspectiveMatrix, nullptr);
 }
 
 TVelodraCamera::TVelodraCamera(TComponent* AOwner) : TCamera(AOwner) {
-    auto def = std::make_unique<TCameraDef>(MeshDefOf(AOwner));
-    FSelfDef = def.get();
+    FSelfDef = NewOwnDef(AOwner, FOwnedSelfDef);
     FDef = FSelfDef;
-    // A definition that joined a model belongs to it. One whose mesh has no model would belong to
-    // nobody, so the camera keeps it as well.
-    if (FSelfDef->GetModel()) def.release();
-    else FOwnedSelfDef = std::move(def);
 }
 
 TVelodraCamera::~TVelodraCamera() { FDef = nullptr; }

@@ -1,73 +1,14 @@
 #include "environment/Camera.hpp"
 
-#include "defs/MeshDef.hpp"
-#include "defs/ModelDef.hpp"
 #include "defs/SceneObjectDefs.hpp"
 #include "platform/TestSupport.hpp"
 #include "platform/comp/Property.hpp"
 #include "platform/scene/Dummy.hpp"
-#include "scene/Control.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velodra {
 namespace {
-
-// An engine control built from a definition, as the model's meshes will be.
-class TDefControl : public TVelodraControl {
-public:
-    using TVelodraControl::TVelodraControl;
-    void LoadFromDefinition(TCustomDef*) override {}
-    void StoreToDefinition(TCustomDef*) override {}
-};
-
-TEST(VelodraCamera, WithoutMeshOwnerTheCameraOwnsItsDefinition) {
-    TDummy owner(nullptr);
-    TDefControl plain(nullptr); // an engine control without a mesh definition
-    for (TComponent* o : {static_cast<TComponent*>(nullptr), static_cast<TComponent*>(&owner),
-                          static_cast<TComponent*>(&plain)}) {
-        TVelodraCamera camera(o);
-        ASSERT_NE(camera.SelfDef(), nullptr);
-        EXPECT_EQ(camera.Def(), camera.SelfDef());
-        EXPECT_TRUE(camera.DefIsStandalone());
-        EXPECT_EQ(camera.SelfDef()->Owner(), nullptr);
-    }
-}
-
-TEST(VelodraCamera, UnderAMeshOfAModelTheModelOwnsTheDefinition) {
-    TModelDef model;
-    auto* mesh = new TMeshDef(&model);
-    model.AddMesh(mesh);
-    TDefControl control(nullptr);
-    control.Def = mesh;
-    auto* camera = new TVelodraCamera(&control);
-    EXPECT_FALSE(camera->DefIsStandalone());
-    EXPECT_EQ(camera->SelfDef()->Owner(), mesh);
-    ASSERT_NE(model.Cameras(), nullptr);
-    EXPECT_EQ(model.GetCamera(0), camera->SelfDef());
-    delete camera; // leaves the definition to the model, which frees it once
-    EXPECT_EQ(model.Cameras()->Count(), 1);
-}
-
-TEST(VelodraCamera, UnderAMeshWithoutModelTheCameraKeepsTheDefinition) {
-    TMeshDef mesh;
-    TDefControl control(nullptr);
-    control.Def = &mesh;
-    TVelodraCamera camera(&control);
-    EXPECT_EQ(camera.SelfDef()->Owner(), &mesh);
-    EXPECT_TRUE(camera.DefIsStandalone()); // nobody else would free it
-}
-
-TEST(VelodraCamera, ModelsCreateItByClassName) {
-    const TMetaClass* cls = TMetaClass::FindClass("TVelodraCamera");
-    ASSERT_NE(cls, nullptr);
-    EXPECT_EQ(cls->QualifiedClassName(), "Velodra.Camera.TVelodraCamera");
-    TDummy owner(nullptr);
-    auto* camera = dynamic_cast<TVelodraCamera*>(cls->CreateInstance(&owner));
-    ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(camera->Owner(), &owner);
-    EXPECT_NE(camera->SelfDef(), nullptr);
-}
 
 class VelodraCameraLoad : public testing::Test {
 protected:

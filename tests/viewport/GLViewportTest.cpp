@@ -9,11 +9,14 @@
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/scene/Camera.hpp"
+#include "environment/Light.hpp"
 #include "environment/SmoothCameraController.hpp"
 #include "platform/scene/Light.hpp"
 #include "platform/ui/BitmapCanvas.hpp"
 #include "platform/ui/Form.hpp"
 #include "platform/ui/WindowSystem.hpp"
+
+#include <cstring>
 
 namespace velodra::test {
 
@@ -343,6 +346,28 @@ TEST_F(GLViewport, LightsReachTheContextInTheOrderTheyJoined) {
     delete first;
     Frame();
     EXPECT_EQ(Viewport->Context()->LightCount(), 1);
+}
+
+TEST_F(GLViewport, AnEngineLightReachesTheContextAsItsWholeRecord) {
+    auto* engine = new TVelodraLight(Viewport);
+    engine->SetLightType(TLightType::Point);
+    engine->Position().SetPoint({0, 0, -5});
+    engine->SetAmbient({0.1f, 0.2f, 0.3f, 1});
+    engine->SetIntensity(3);
+    engine->SetLinearAttenuation(0.5f);
+    engine->SetParent(Viewport);
+    auto* plain = new TLight(Viewport);
+    plain->SetParent(Viewport);
+    Frame();
+    const std::vector<TVelodraShaderLight>& lights = Viewport->Context()->ShaderLights();
+    ASSERT_EQ(lights.size(), 2u);
+    const TVelodraShaderLight expected = engine->LightDescriptionEx();
+    EXPECT_EQ(std::memcmp(&lights[0], &expected, sizeof expected), 0);
+    EXPECT_EQ(lights[0].Intensity, 3.0f);
+    EXPECT_EQ(lights[0].Position, TVector3D(0, 0, -5, 1));
+    // A framework light has no such settings: it gets the plain conversion.
+    EXPECT_EQ(lights[1].Intensity, 1.0f);
+    EXPECT_EQ(lights[1].Ambient, TAlphaColorF(0, 0, 0, 1));
 }
 
 } // namespace velodra::test
