@@ -90,6 +90,8 @@ class TJointRefDef;
 // The joints of one vertex (up to 16) with their weights.
 struct TVertexJoints {
     static constexpr int MaxJoints = 16;
+    static constexpr const char* TooManyJointsMessage =
+        "TVertexJoints.Add(): failed to add joint for vertex - range exceeded - too many joints on a single vertex";
     TPoint3D Position;
     std::uint8_t JointsCount = 0;
     std::array<TJointDef*, MaxJoints> JointsArray{};

@@ -20,8 +20,7 @@ bool TVertexJoints::JointExists(const TJointDef* AJoint) const {
 void TVertexJoints::Add(TJointDef* AJoint, float AWeight) {
     if (JointExists(AJoint)) return;
     if (JointsCount >= MaxJoints) {
-        throw Exception("TVertexJoints.Add(): failed to add joint for vertex - range exceeded - too many joints on a "
-                        "single vertex");
+        throw Exception(TooManyJointsMessage);
     }
     JointsArray[JointsCount] = AJoint;
     WeightsArray[JointsCount] = AWeight;

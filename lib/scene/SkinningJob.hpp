@@ -1,0 +1,63 @@
+#pragma once
+// TSkinningJob: moves bind-pose vertex positions by their weighted joint matrices (linear blend
+// skinning on the CPU). Plain data over flat arrays: the armature resolves its joints to matrix
+// indices once (SkinningInfluences.hpp) and fills a job per mesh and frame; nothing is allocated
+// and nothing is looked up while it runs.
+//
+// Per vertex, with bind position p, influences (index j_k, weight w_k) and matrices M:
+//   A = sum over k of w_k * ((p, 1) x M[j_k])      four components; an empty entry (j_k < 0)
+//   W = sum over k of w_k                          counts in W and adds nothing to A
+//   Q = A.xyz / A.w, or A.xyz when |A.w| <= 0.0001
+//   P = p * (1 - W) + Q, then P x X when an extra transform X is given (as a point)
+// Weights are taken as they are: a sum other than 1 leaves p * (1 - W) in the result. The full 4x4
+// product is kept, so the result holds for any matrix, affine or not.
+#include "platform/math/Matrix3D.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velodra {
+
+struct TSkinningJob {
+    // A vertex takes at most this many joints.
+    static constexpr std::int32_t MaxInfluences = 16;
+    // The joint index of an empty entry: its weight counts, it moves nothing.
+    static constexpr std::int32_t EmptyJoint = -1;
+
+    std::int32_t VertexCount = 0;
+
+    // Influence slots per vertex (0 ... MaxInfluences): vertex v owns entries
+    // [v * InfluenceStride, (v + 1) * InfluenceStride) of JointIndices and Weights. A vertex with
+    // fewer joints fills its remaining slots with EmptyJoint and weight 0.
+    std::int32_t InfluenceStride = 0;
+    const std::int32_t* JointIndices = nullptr;
+    const float* Weights = nullptr;
+
+    const TMatrix3D* JointMatrices = nullptr;
+    std::int32_t JointMatrixCount = 0;
+
+    // Three floats per vertex, BindStride bytes apart (12 when packed).
+    const float* BindPositions = nullptr;
+    std::size_t BindStride = 3 * sizeof(float);
+    // Three floats per vertex, OutputStride bytes apart: 12 when packed, the record size when they
+    // are the position field of a vertex buffer (the record's other bytes are left alone).
+    float* OutputPositions = nullptr;
+    std::size_t OutputStride = 3 * sizeof(float);
+
+    // Applied to every result as a point; null for none.
+    const TMatrix3D* Transform = nullptr;
+
+    // Whether Run can go ahead; on failure AError (when given) receives the reason. Reads every
+    // joint index once, so that Run never reads outside JointMatrices.
+    bool Validate(std::string* AError = nullptr) const;
+    // Skins every vertex; a job that fails Validate raises EArgumentOutOfRangeException with its
+    // reason and writes nothing.
+    void Run() const;
+    // As Run, with the vertices split into AThreads ranges run side by side (this thread takes one).
+    void RunParallel(std::int32_t AThreads) const;
+    // Skins vertices [AFirst, AEnd) without validating; the caller has validated the job.
+    void RunRange(std::int32_t AFirst, std::int32_t AEnd) const;
+};
+
+} // namespace velodra
