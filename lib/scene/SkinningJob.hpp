@@ -48,16 +48,24 @@ struct TSkinningJob {
     // Applied to every result as a point; null for none.
     const TMatrix3D* Transform = nullptr;
 
-    // Whether Run can go ahead; on failure AError (when given) receives the reason. Reads every
-    // joint index once, so that Run never reads outside JointMatrices.
+    // Whether Run will succeed; on failure AError (when given) receives the reason. Reads every joint
+    // index once: call it where the influences are built, not every frame.
     bool Validate(std::string* AError = nullptr) const;
-    // Skins every vertex; a job that fails Validate raises EArgumentOutOfRangeException with its
-    // reason and writes nothing.
+    // Skins every vertex. A job with missing arrays, bad strides or too many influences raises
+    // EArgumentOutOfRangeException and writes nothing. A joint index past the matrices is never read:
+    // it is skipped like an empty entry while the vertices are skinned, and the same exception (the
+    // first such vertex) follows once they are all written.
     void Run() const;
     // As Run, with the vertices split into AThreads ranges run side by side (this thread takes one).
     void RunParallel(std::int32_t AThreads) const;
-    // Skins vertices [AFirst, AEnd) without validating; the caller has validated the job.
-    void RunRange(std::int32_t AFirst, std::int32_t AEnd) const;
+    // Skins vertices [AFirst, AEnd) of a job whose arrays and strides are sound; returns the first
+    // vertex there that refers past the matrices, or -1.
+    std::int32_t RunRange(std::int32_t AFirst, std::int32_t AEnd) const;
+
+private:
+    // Empty when arrays, strides and counts let Run go ahead.
+    std::string StructureError() const;
+    std::string JointIndexError(std::int32_t AVertex) const;
 };
 
 } // namespace velodra

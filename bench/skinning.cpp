@@ -1,0 +1,119 @@
+// CPU skinning: 100 000 vertices with 4 influences each over 64 joints (weights and matrices random
+// from a fixed seed), skinned by the engine's job on one thread and on two, beside the floor measured
+// in the same run: a memcpy of as many bytes as the job reads and writes (bind positions, joint
+// indices, weights and output positions). Job and floor alternate in every iteration, so that both
+// see the same machine; the best iteration of each counts. Counters: ns per vertex of each and the ratio job / floor (target at most 2
+// on one thread).
+#include "scene/SkinningJob.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace velodra;
+
+namespace {
+
+constexpr std::int32_t VertexCount = 100'000;
+constexpr std::int32_t Influences = 4;
+constexpr std::int32_t Joints = 64;
+
+struct Mesh {
+    std::vector<float> Bind, Output;
+    std::vector<std::int32_t> JointIndices;
+    std::vector<float> Weights;
+    std::vector<TMatrix3D> Matrices;
+    // The floor's source and destination, as large as everything the job touches.
+    std::vector<char> CopyFrom, CopyTo;
+
+    TSkinningJob Job() {
+        TSkinningJob job;
+        job.VertexCount = VertexCount;
+        job.InfluenceStride = Influences;
+        job.JointIndices = JointIndices.data();
+        job.Weights = Weights.data();
+        job.JointMatrices = Matrices.data();
+        job.JointMatrixCount = Joints;
+        job.BindPositions = Bind.data();
+        job.OutputPositions = Output.data();
+        return job;
+    }
+};
+
+Mesh& TheMesh() {
+    static Mesh mesh = [] {
+        Mesh m;
+        std::mt19937 rng(1213);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        std::uniform_int_distribution<std::int32_t> joint(0, Joints - 1);
+        for (std::int32_t v = 0; v < VertexCount; ++v) {
+            m.Bind.insert(m.Bind.end(), {10 * unit(rng), 10 * unit(rng), 10 * unit(rng)});
+            float weights[Influences], sum = 0;
+            for (float& w : weights) sum += (w = 1.5f + unit(rng));
+            for (float w : weights) {
+                m.JointIndices.push_back(joint(rng));
+                m.Weights.push_back(w / sum);
+            }
+        }
+        for (std::int32_t j = 0; j < Joints; ++j) {
+            m.Matrices.push_back(TMatrix3D::CreateRotation({unit(rng), unit(rng), 1.0f}, 3 * unit(rng)) *
+                                 TMatrix3D::CreateTranslation({unit(rng), unit(rng), unit(rng)}));
+        }
+        m.Output.resize(m.Bind.size());
+        const std::size_t bytes = (m.Bind.size() + m.Output.size() + m.Weights.size()) * sizeof(float) +
+                                  m.JointIndices.size() * sizeof(std::int32_t);
+        m.CopyFrom.assign(bytes, 1);
+        m.CopyTo.assign(bytes, 0);
+        return m;
+    }();
+    return mesh;
+}
+
+template <typename TWork>
+double SecondsOf(TWork AWork) {
+    const auto start = std::chrono::steady_clock::now();
+    AWork();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Arg: threads the job runs on (1 runs Run, more RunParallel).
+void JobBesideMemcpy(benchmark::State& state) {
+    Mesh& mesh = TheMesh();
+    const auto threads = static_cast<std::int32_t>(state.range(0));
+    const TSkinningJob job = mesh.Job();
+    const auto skin = [&] {
+        if (threads == 1)
+            job.Run();
+        else
+            job.RunParallel(threads);
+        benchmark::DoNotOptimize(mesh.Output.data());
+        benchmark::ClobberMemory();
+    };
+    const auto copy = [&] {
+        std::memcpy(mesh.CopyTo.data(), mesh.CopyFrom.data(), mesh.CopyFrom.size());
+        benchmark::DoNotOptimize(mesh.CopyTo.data());
+        benchmark::ClobberMemory();
+    };
+    skin(); // warms caches and, on several threads, the thread start
+    copy();
+    // Other processes share the machine: the best iteration of each is the figure least disturbed.
+    double skinning = 1e9, floor = 1e9;
+    for (auto _ : state) {
+        skinning = std::min(skinning, SecondsOf(skin));
+        floor = std::min(floor, SecondsOf(copy));
+    }
+    state.counters["ns_per_vertex"] = skinning / VertexCount * 1e9;
+    state.counters["floor_ns_per_vertex"] = floor / VertexCount * 1e9;
+    state.counters["ratio"] = skinning / floor;
+    state.counters["target"] = 2.0;
+}
+
+} // namespace
+
+BENCHMARK(JobBesideMemcpy)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
