@@ -26,6 +26,22 @@ struct Influence {
     float Weight;
 };
 
+// A job over packed arrays; a test changes what it needs afterwards.
+TSkinningJob PackedJob(std::int32_t AVertexCount, std::int32_t AStride, const std::vector<std::int32_t>& AJoints,
+                       const std::vector<float>& AWeights, const std::vector<TMatrix3D>& AMatrices, const float* ABind,
+                       float* AOut) {
+    TSkinningJob job;
+    job.VertexCount = AVertexCount;
+    job.InfluenceStride = AStride;
+    job.JointIndices = AJoints.data();
+    job.Weights = AWeights.data();
+    job.JointMatrices = AMatrices.data();
+    job.JointMatrixCount = static_cast<std::int32_t>(AMatrices.size());
+    job.BindPositions = ABind;
+    job.OutputPositions = AOut;
+    return job;
+}
+
 // One vertex skinned alone, packed in and out.
 TPoint3D SkinOne(const TPoint3D& APosition, const std::vector<Influence>& AInfluences,
                  const std::vector<TMatrix3D>& AMatrices, const TMatrix3D* ATransform = nullptr) {
@@ -37,15 +53,7 @@ TPoint3D SkinOne(const TPoint3D& APosition, const std::vector<Influence>& AInflu
     }
     const float bind[3] = {APosition.X, APosition.Y, APosition.Z};
     float out[3] = {};
-    TSkinningJob job;
-    job.VertexCount = 1;
-    job.InfluenceStride = static_cast<std::int32_t>(AInfluences.size());
-    job.JointIndices = joints.data();
-    job.Weights = weights.data();
-    job.JointMatrices = AMatrices.data();
-    job.JointMatrixCount = static_cast<std::int32_t>(AMatrices.size());
-    job.BindPositions = bind;
-    job.OutputPositions = out;
+    TSkinningJob job = PackedJob(1, static_cast<std::int32_t>(AInfluences.size()), joints, weights, AMatrices, bind, out);
     job.Transform = ATransform;
     job.Run();
     return {out[0], out[1], out[2]};
@@ -111,17 +119,9 @@ TEST(SkinningJob, WritesPackedPositionsOrThePositionFieldOfRecordsAlone) {
     for (std::size_t v = 0; v < 3; ++v) std::memcpy(records[v].Position, bind + 3 * v, sizeof(records[v].Position));
     const std::vector<Record> before = records;
 
-    TSkinningJob job;
-    job.VertexCount = 3;
-    job.InfluenceStride = 2;
-    job.JointIndices = joints.data();
-    job.Weights = weights.data();
-    job.JointMatrices = matrices.data();
-    job.JointMatrixCount = 2;
     // Packed: bind positions packed, output packed.
     float packed[9] = {};
-    job.BindPositions = bind;
-    job.OutputPositions = packed;
+    TSkinningJob job = PackedJob(3, 2, joints, weights, matrices, bind, packed);
     job.Run();
     // Records: read from and written into the position field of the same records.
     job.BindPositions = records[0].Position;
@@ -146,18 +146,7 @@ TEST(SkinningJob, ValidateRefusesWhatRunCouldNotDoSafely) {
     const std::vector<float> weights = {0.5f, 0.5f, 0.5f, 0.5f};
     const float bind[6] = {1, 2, 3, 4, 5, 6};
     float out[6];
-    const auto valid = [&] {
-        TSkinningJob job;
-        job.VertexCount = 2;
-        job.InfluenceStride = 2;
-        job.JointIndices = goodJoints.data();
-        job.Weights = weights.data();
-        job.JointMatrices = matrices.data();
-        job.JointMatrixCount = 2;
-        job.BindPositions = bind;
-        job.OutputPositions = out;
-        return job;
-    };
+    const auto valid = [&] { return PackedJob(2, 2, goodJoints, weights, matrices, bind, out); };
     ASSERT_TRUE(valid().Validate());
 
     struct Case {
@@ -252,16 +241,8 @@ TEST(SkinningJob, ManyRandomVerticesMatchTheFormulaOnOneThreadAndOnSeveral) {
         weights.push_back(i.Weight);
     }
     std::vector<float> one(bind.size()), several(bind.size());
-    TSkinningJob job;
-    job.VertexCount = vertexCount;
-    job.InfluenceStride = stride;
-    job.JointIndices = joints.data();
-    job.Weights = weights.data();
-    job.JointMatrices = matrices.data();
-    job.JointMatrixCount = 64;
-    job.BindPositions = bind.data();
+    TSkinningJob job = PackedJob(vertexCount, stride, joints, weights, matrices, bind.data(), one.data());
     job.Transform = &transform;
-    job.OutputPositions = one.data();
     job.Run();
     job.OutputPositions = several.data();
     job.RunParallel(3);
