@@ -1,8 +1,8 @@
 #pragma once
 // TSkinningJob: moves bind-pose vertex positions by their weighted joint matrices (linear blend
 // skinning on the CPU). Plain data over flat arrays: the armature resolves its joints to matrix
-// indices once (SkinningInfluences.hpp) and fills a job per mesh and frame; nothing is allocated
-// and nothing is looked up while it runs.
+// indices once (SkinningInfluences.hpp) and fills a job per mesh and frame; Run allocates nothing
+// and looks nothing up (RunParallel only starts its threads).
 //
 // Per vertex, with bind position p, influences (index j_k, weight w_k) and matrices M:
 //   A = sum over k of w_k * ((p, 1) x M[j_k])      four components; an empty entry (j_k < 0)

@@ -311,7 +311,8 @@ TEST(SkinningInfluences, FlattenTheVertexJointsOncePaddingShortVertices) {
         BuildSkinningInfluences(list, resolve);
         ADD_FAILURE() << "seventeen joints were accepted";
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), TVertexJoints::TooManyJointsMessage);
+        EXPECT_STREQ(e.what(), "TVertexJoints.Add(): failed to add joint for vertex - range exceeded - too many joints "
+                               "on a single vertex");
     }
 }
 
