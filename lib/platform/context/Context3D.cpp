@@ -1,6 +1,7 @@
 #include "platform/context/Context3D.hpp"
 
 #include "platform/comp/ClassRegistration.hpp"
+#include "platform/context/ColorMaterial.hpp"
 #include "platform/context/ContextManager.hpp"
 #include "platform/context/ContextShader.hpp"
 #include "platform/context/Material.hpp"

@@ -21,10 +21,13 @@
 #include "platform/math/Math3D.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace velodra {
+
+class TColorMaterial;
 
 class TBitmap;
 class TContextShader;
@@ -112,6 +115,12 @@ public:
     void DrawTriangles(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices, TMaterial* AMaterial, float AOpacity);
     void DrawLines(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices, TMaterial* AMaterial, float AOpacity);
     void DrawPoints(const TVertexBuffer& AVertices, const TIndexBuffer& AIndices, TMaterial* AMaterial, float AOpacity);
+
+    // Wire drawing in the colour AColor (its alpha times AOpacity) with the context's own colour
+    // material, in the current world matrix: a line, and the twelve edges of an axis-aligned box
+    // around ACenter with edge lengths ASize (ContextWireDrawing.cpp).
+    void DrawLine(const TPoint3D& AStart, const TPoint3D& AEnd, float AOpacity, TAlphaColor AColor);
+    void DrawCube(const TPoint3D& ACenter, const TPoint3D& ASize, float AOpacity, TAlphaColor AColor);
 
     void Clear(TClearTargets ATargets, TAlphaColor AColor, float ADepth, int AStencil);
     // Reads the rendered image back into ABitmap (BGRA, at least ARect's size). Returns false when
@@ -207,6 +216,7 @@ private:
 
     float FCurrentOpacity = 1.0f;
     TMaterial* FCurrentMaterial = nullptr;
+    std::unique_ptr<TColorMaterial> FWireMaterial; // made on the first wire drawing
 };
 
 } // namespace velodra
