@@ -151,6 +151,11 @@ public:
 
     void Notification(TComponent* AComponent, TOperation AOperation) override;
 
+protected:
+    // With ShowController: two wire cubes at the pivot, an eighth of the size in white and a quarter
+    // in red. A failure to draw them is swallowed: the marker is a help, not part of the scene.
+    void Render() override;
+
 private:
     void HookViewport();
     void UnhookViewport();

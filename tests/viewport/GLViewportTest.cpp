@@ -371,3 +371,30 @@ TEST_F(GLViewport, AnEngineLightReachesTheContextAsItsWholeRecord) {
 }
 
 } // namespace velodra::test
+
+namespace velodra::test {
+namespace {
+
+TEST_F(GLViewport, TheCameraControllerShowsItsPivotWhenAskedTo) {
+    Viewport->SetColor(0xFF000000);
+    auto reddish = [](const TBitmap& AFrame) {
+        int count = 0;
+        for (int y = 0; y < AFrame.Height(); ++y)
+            for (int x = 0; x < AFrame.Width(); ++x) {
+                const TAlphaColor c = AFrame.GetPixel(x, y);
+                count += ((c >> 16) & 0xFF) > 100 && ((c >> 8) & 0xFF) < 60 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_EQ(reddish(Frame()), 0) << "hidden by default";
+    TVelodraSmoothCameraController* controller = Viewport->GetDesignCameraController();
+    controller->ShowController = true;
+    controller->SetWidth(8);
+    controller->SetHeight(8);
+    controller->SetDepth(8);
+    Viewport->Repaint();
+    EXPECT_GT(reddish(Frame()), 8) << "the red quarter-size cube around the pivot";
+}
+
+} // namespace
+} // namespace velodra::test

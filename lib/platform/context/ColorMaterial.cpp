@@ -20,11 +20,21 @@ void main() {
 }
 )";
 
+// The five outputs of the renderers' opaque stage (colour, coverage, position, normal, emissive);
+// a target that has no buffer drops its output.
 const char* const ColorPixelText = R"(#version 430
 uniform vec4 _Color;
-out vec4 o_Color;
+layout (location = 0) out vec4 o_Albedo;
+layout (location = 1) out float o_Alpha;
+layout (location = 2) out vec4 o_Position;
+layout (location = 3) out vec3 o_Normals;
+layout (location = 4) out vec3 o_Emissive;
 void main() {
-    o_Color = _Color;
+    o_Albedo = _Color;
+    o_Alpha = 1.0;
+    o_Position = vec4(0.0);
+    o_Normals = vec3(0.0);
+    o_Emissive = vec3(0.0);
 }
 )";
 
