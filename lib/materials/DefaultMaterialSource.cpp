@@ -143,7 +143,9 @@ TVelodraBitmapPoolEntry& TVelodraDefaultMaterialSource::AddBitmapSlot(const std:
     entry->IgnoreInArray = AIgnoreInArray;
     entry->IsDynamic = AIsDynamic;
     entry->SetProtectFormatSettings(AProtect);
-    entry->SetPixelFormat(AInternalFormat, AFormat, ADataType);
+    // A slot that already shows an image keeps it in its own formats: reconfiguring the bitmap would
+    // drop the pixels a texture definition loaded into it.
+    if (entry->Bitmap().IsEmpty()) entry->SetPixelFormat(AInternalFormat, AFormat, ADataType);
     return *entry;
 }
 

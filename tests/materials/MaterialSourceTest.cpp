@@ -21,6 +21,7 @@ namespace {
 
 using test::FragmentTextOf;
 using test::MessageOf;
+using test::AddImageTexture;
 using test::TLambertModel;
 
 TEST(MaterialFactory, ALambertDefinitionWithATextureDrawsItsImageLit) {
@@ -123,6 +124,23 @@ TEST(MaterialFactory, AnImageThatCannotBeReadFailsTheFactoryAndLeavesNothingBehi
     EXPECT_EQ(MessageOf([&] { TVelodraMaterial::CreateMaterial(&owner, model.Material); }),
               "failed to request bitmap instance of texture asset - texture was not loaded physically yet");
     EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
+TEST(MaterialSource, APlainSourceLoadsItsDefinitionsTexturesIntoTheirSlots) {
+    TLambertModel model;
+    model.Material->Kind = TMaterialDefKind::mkCustom;
+    AddImageTexture(*model.Material, TColorChannelDef::Normal, test::QuadrantImage());
+    std::unique_ptr<TVelodraDefaultMaterialSource> source(
+        TVelodraDefaultMaterialSource::CreateFromDefinition(nullptr, model.Material));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->Material().GetUseNormalMapping()) << "the normal channel switches normal mapping on";
+    for (const char* slot : {"Texture0", "NormalMapTexture"}) {
+        TVelodraTextureBitmap* bitmap = source->FindBitmapByName(slot);
+        ASSERT_NE(bitmap, nullptr) << slot;
+        EXPECT_EQ(bitmap->Width(), 2) << slot;
+        EXPECT_EQ(bitmap->GetPixel(1, 1), TAlphaColors::White) << slot << ": the image survives the slot's formats";
+    }
+    EXPECT_EQ(TVelodraDefaultMaterialSource::CreateFromDefinition(nullptr, nullptr), nullptr);
 }
 
 TEST(MaterialSource, NormalMappingAddsAndRemovesItsSlot) {
