@@ -90,8 +90,16 @@ TVelodraDefaultMaterial::TVelodraDefaultMaterial(TMaterialSource*) : FShaderData
     UpdateVertexShader();
     FFSNode = std::make_unique<TVelodraGLSLFragmentShader>(this);
     UpdateFragmentShader();
+    RestartTimeStamps();
+}
+
+float TVelodraDefaultMaterial::TimeStampSeconds() {
+    return static_cast<float>(static_cast<double>(TStopwatch::GetTimeStamp()) / TStopwatch::TicksPerSecond);
+}
+
+void TVelodraDefaultMaterial::RestartTimeStamps() {
     FStopWatch = TStopwatch::StartNew();
-    const float now = static_cast<float>(static_cast<double>(TStopwatch::GetTimeStamp()) / TStopwatch::TicksPerSecond);
+    const float now = TimeStampSeconds();
     FShaderData.TimeInfo = TVector3D(now, now, now, 0);
 }
 

@@ -233,6 +233,9 @@ private:
     bool BothDefined(const char* ADefine) const;
     bool FragmentDefined(const char* ADefine) const;
     void ApplyShadowDefines();
+    // The stopwatch's time stamp in seconds; restarting sets start, render and last time to it.
+    static float TimeStampSeconds();
+    void RestartTimeStamps();
     void UpdateSourceBitmaps();
 
     TVelodraShaderData FShaderData;

@@ -46,10 +46,9 @@ void TVelodraDefaultMaterial::DoApply(TContext3D& AContext) {
     if (!context || !context->IsContextAvailable()) return;
 
     TShaderProgram& program = *TVelodraContext::GetCurrentProgram();
-    // Materials that print the same texts share one program: the block always points at the data of
-    // the material that draws now.
-    if (TUniformBufferStruct* block = program.RegisterUniformBuffer("ShaderData", &FShaderData, sizeof FShaderData))
-        block->Data = &FShaderData;
+    // Materials that print the same texts share one program: registering again points the block at
+    // the data of the material that draws now.
+    program.RegisterUniformBuffer("ShaderData", &FShaderData, sizeof FShaderData);
     if (FProgramRebuilt) {
         RegisterUniformBuffers(program);
         FProgramRebuilt = false;
@@ -78,7 +77,7 @@ void TVelodraDefaultMaterial::ApplyBehaviours(TVelodraContext& AContext) {
 void TVelodraDefaultMaterial::ApplyTimeInfo() {
     TVector3D& time = FShaderData.TimeInfo;
     time.Z = time.Y;
-    time.Y = static_cast<float>(static_cast<double>(TStopwatch::GetTimeStamp()) / TStopwatch::TicksPerSecond);
+    time.Y = TimeStampSeconds();
     time.W = static_cast<float>(FStopWatch.ElapsedSeconds());
 }
 
@@ -145,7 +144,7 @@ void TVelodraDefaultMaterial::ApplyShadowMaps(TVelodraContext& AContext) {
         if (!pass) continue;
         const IVelodraMaterialPassInput* source = pass->HasTextureMatrix() || !pass->WrappedPass() ? pass : pass->WrappedPass();
         FShaderData.PassData[0].ShadowMapMatrix[i] = source->PassTextureMatrix();
-        AContext.SetShaderVariable(Format("ShadowMapTexture%d", i), pass->PassOutputTexture());
+        AContext.SetShaderVariable(TVelodraDefaultMaterialSource::ShadowMapName(i), pass->PassOutputTexture());
     }
 }
 

@@ -70,10 +70,7 @@ void TVelodraDefaultMaterial::SetAOBias(float AValue) { FShaderData.PassData[0].
 
 void TVelodraDefaultMaterial::SetMeasureTime(bool AValue) {
     FMeasureTime = AValue;
-    if (!AValue) return;
-    FStopWatch = TStopwatch::StartNew();
-    const float now = static_cast<float>(static_cast<double>(TStopwatch::GetTimeStamp()) / TStopwatch::TicksPerSecond);
-    FShaderData.TimeInfo = TVector3D(now, now, now, 0);
+    if (AValue) RestartTimeStamps();
 }
 
 // ---- feature switches ----

@@ -110,7 +110,7 @@ void TVelodraDefaultMaterialSource::UpdateDefaultBitmaps() {
             RemoveBitmapSlot(slot.Name);
     }
     for (int i = 0; i < VelodraMaxShadowMaps; ++i) {
-        const std::string name = Format("%s%d", std::string("ShadowMapTexture"), i);
+        const std::string name = ShadowMapName(i);
         if (material.AllowShadowMapTexture)
             AddBitmapSlot(name, TPixelFormatEx::RGBA8, TVelodraTextureKind::Texture2D, TContextShaderKind::PixelShader,
                           true, false, true, TVelodraTextureDataType::dtUnsignedByte, TPixelFormatEx::RGBA);
@@ -260,12 +260,16 @@ void TVelodraDefaultMaterialSource::SetDepthPass(IVelodraMaterialPassInput* APas
     Material().SetDepthMapping(APass != nullptr);
 }
 
+std::string TVelodraDefaultMaterialSource::ShadowMapName(int AIndex) {
+    return Format("%s%d", std::string("ShadowMapTexture"), AIndex);
+}
+
 IVelodraMaterialPassInput* TVelodraDefaultMaterialSource::ShadowMapPass(int AIndex) const {
-    return Input(Format("%s%d", std::string("ShadowMapTexture"), AIndex));
+    return Input(ShadowMapName(AIndex));
 }
 
 void TVelodraDefaultMaterialSource::SetShadowMapPass(int AIndex, IVelodraMaterialPassInput* APass) {
-    SetInput(Format("%s%d", std::string("ShadowMapTexture"), AIndex), APass);
+    SetInput(ShadowMapName(AIndex), APass);
 }
 
 // ---- user shader code ----

@@ -75,6 +75,8 @@ public:
     void SetRefractionPass(IVelodraMaterialPassInput* APass) { SetInput("RefractionTexture", APass); }
     IVelodraMaterialPassInput* EnvironmentPass() const { return Input("EnvironmentTexture"); }
     void SetEnvironmentPass(IVelodraMaterialPassInput* APass) { SetInput("EnvironmentTexture", APass); }
+    // "ShadowMapTexture0" ... "ShadowMapTexture7": the slot, input and sampler of a shadow map.
+    static std::string ShadowMapName(int AIndex);
     IVelodraMaterialPassInput* ShadowMapPass(int AIndex) const;
     void SetShadowMapPass(int AIndex, IVelodraMaterialPassInput* APass);
     IVelodraMaterialPassInput* MainShadowMapPass() const { return ShadowMapPass(0); }
@@ -99,6 +101,8 @@ public:
     static TVelodraDefaultMaterialSource* CreateFromDefinition(TComponent* AOwner, TCustomDef* ADef);
     virtual void LoadFromDefinition(TMaterialDef& ADef);
     virtual void StoreToDefinition(TMaterialDef& ADef) const;
+    // The definition's diffuse, ambient, emissive and specular colours into the material.
+    void LoadColors(const TMaterialDef& ADef);
     // The slot a texture channel of a definition goes to ("Texture0", "NormalMapTexture", ...).
     static std::string ChannelSlotName(TColorChannelDef AChannel, int ATextureCount);
     // A slot named after ATexture's channel, with its sampler's settings and its image.

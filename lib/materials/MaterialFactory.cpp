@@ -41,10 +41,7 @@ void ApplyLitSettings(TVelodraDefaultMaterialSource& ASource, TMaterialDef& ADef
     m.SetUseAlphaCutoff(ADef.UseAlphaCutoff);
     m.SetAlphaCutoff(ADef.AlphaCutoff);
     m.SetTonemapping(ADef.Tonemapping);
-    m.SetDiffuse(ADef.Diffuse);
-    m.SetAmbient(ADef.Ambient);
-    m.SetEmissive(ADef.Emissive);
-    m.SetSpecular(ADef.Specular);
+    ASource.LoadColors(ADef);
     m.SetShininess(ADef.SpecPow >= 1 ? std::ceil(ADef.SpecPow) : std::ceil(ADef.SpecPow * 100));
     m.SetBrightness(ADef.Brightness);
     m.SetReflectionPower(ADef.ReflectionPower);
@@ -136,10 +133,7 @@ std::unique_ptr<TVelodraDefaultMaterialSource> MakeSourceOfKind(TComponent* AOwn
         auto source = MakeSource<TVelodraPBRMaterialSource>(AOwner);
         source->SetDefinition(&ADef);
         TVelodraDefaultMaterial& m = source->Material();
-        m.SetDiffuse(ADef.Diffuse);
-        m.SetAmbient(ADef.Ambient);
-        m.SetEmissive(ADef.Emissive);
-        m.SetSpecular(ADef.Specular);
+        source->LoadColors(ADef);
         m.SetMetallicBias(ADef.Metallic);
         m.SetRoughnessBias(ADef.Roughness);
         m.SetAOBias(ADef.AO);

@@ -101,6 +101,14 @@ TVelodraBitmapPoolEntry& TVelodraDefaultMaterialSource::LoadTextureSlot(const TT
     return entry;
 }
 
+void TVelodraDefaultMaterialSource::LoadColors(const TMaterialDef& ADef) {
+    TVelodraDefaultMaterial& m = Material();
+    m.SetDiffuse(ADef.Diffuse);
+    m.SetAmbient(ADef.Ambient);
+    m.SetEmissive(ADef.Emissive);
+    m.SetSpecular(ADef.Specular);
+}
+
 void TVelodraDefaultMaterialSource::LoadFromDefinition(TMaterialDef& ADef) {
     SetDefinition(&ADef);
     TVelodraDefaultMaterial& m = Material();
@@ -118,10 +126,7 @@ void TVelodraDefaultMaterialSource::LoadFromDefinition(TMaterialDef& ADef) {
     m.SetNormalIntensity(ADef.NormalIntensity);
     m.SetTonemapping(ADef.Tonemapping);
     m.SetTonemappingExposure(ADef.TonemappingExposure);
-    m.SetDiffuse(ADef.Diffuse);
-    m.SetAmbient(ADef.Ambient);
-    m.SetEmissive(ADef.Emissive);
-    m.SetSpecular(ADef.Specular);
+    LoadColors(ADef);
     m.SetShininess(ADef.SpecPow >= 1 ? std::clamp(std::ceil(ADef.SpecPow), 1.0f, 100.0f) : ADef.SpecPow);
     m.SetBrightness(ADef.Brightness);
     m.SetReflectionPower(ADef.ReflectionPower);

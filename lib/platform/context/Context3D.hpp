@@ -217,6 +217,7 @@ private:
     float FCurrentOpacity = 1.0f;
     TMaterial* FCurrentMaterial = nullptr;
     std::unique_ptr<TColorMaterial> FWireMaterial; // made on the first wire drawing
+    TColorMaterial& WireMaterial();
 };
 
 } // namespace velodra

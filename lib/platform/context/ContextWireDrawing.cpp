@@ -26,16 +26,19 @@ void DrawWires(TContext3D& AContext, TColorMaterial& AMaterial, std::initializer
 
 } // namespace
 
-void TContext3D::DrawLine(const TPoint3D& AStart, const TPoint3D& AEnd, float AOpacity, TAlphaColor AColor) {
+TColorMaterial& TContext3D::WireMaterial() {
     if (!FWireMaterial) FWireMaterial = std::make_unique<TColorMaterial>();
-    DrawWires(*this, *FWireMaterial, {AStart, AEnd}, {0, 1}, AOpacity, AColor);
+    return *FWireMaterial;
+}
+
+void TContext3D::DrawLine(const TPoint3D& AStart, const TPoint3D& AEnd, float AOpacity, TAlphaColor AColor) {
+    DrawWires(*this, WireMaterial(), {AStart, AEnd}, {0, 1}, AOpacity, AColor);
 }
 
 void TContext3D::DrawCube(const TPoint3D& ACenter, const TPoint3D& ASize, float AOpacity, TAlphaColor AColor) {
-    if (!FWireMaterial) FWireMaterial = std::make_unique<TColorMaterial>();
     const TPoint3D h = ASize * 0.5f, c = ACenter;
     // Corners 0-3 on the near face (z - h), 4-7 on the far face, both counter-clockwise.
-    DrawWires(*this, *FWireMaterial,
+    DrawWires(*this, WireMaterial(),
               {{c.X - h.X, c.Y - h.Y, c.Z - h.Z}, {c.X + h.X, c.Y - h.Y, c.Z - h.Z}, {c.X + h.X, c.Y + h.Y, c.Z - h.Z},
                {c.X - h.X, c.Y + h.Y, c.Z - h.Z}, {c.X - h.X, c.Y - h.Y, c.Z + h.Z}, {c.X + h.X, c.Y - h.Y, c.Z + h.Z},
                {c.X + h.X, c.Y + h.Y, c.Z + h.Z}, {c.X - h.X, c.Y + h.Y, c.Z + h.Z}},
