@@ -59,6 +59,31 @@ void TSegmentDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
     if (!ReferenceId.empty() && AModel) Reference = AModel->FindChildById(ReferenceId, false);
 }
 
+// --- group ---------------------------------------------------------------------------------------------
+
+namespace {
+using TGroupText = std::string TGroupDef::*;
+constexpr std::pair<const char*, TGroupText> GroupTexts[] = {{"Author", &TGroupDef::Author},
+                                                            {"Version", &TGroupDef::Version},
+                                                            {"License", &TGroupDef::License},
+                                                            {"Link", &TGroupDef::Link},
+                                                            {"Descr", &TGroupDef::Descr}};
+} // namespace
+
+TJSONValue TGroupDef::ToJSON(TJSONDocument& ADocument) const {
+    TJSONValue object = TTransformDef::ToJSON(ADocument);
+    for (const auto& [name, field] : GroupTexts) ADocument.AddString(object, name, this->*field);
+    ADocument.AddNumber(object, "Timestamp", Timestamp);
+    return object;
+}
+
+void TGroupDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
+    TTransformDef::FromJSON(AModel, AValue);
+    for (const auto& [name, field] : GroupTexts) this->*field = ReadJSONString(AValue, name, this->*field);
+    if (const TJSONValue* stamp = FindJSONMember(AValue, "Timestamp"); stamp && stamp->IsNumber())
+        Timestamp = stamp->NumberAsDouble().value_or(Timestamp);
+}
+
 // --- light ---------------------------------------------------------------------------------------------
 
 TJSONValue TLightDef::ToJSON(TJSONDocument& ADocument) const {

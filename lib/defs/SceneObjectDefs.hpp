@@ -15,6 +15,21 @@ public:
     void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 };
 
+// A group of objects kept together as one prefab, with who made it and where it comes from.
+class TGroupDef : public TTransformDef {
+    VELODRA_DEF_CLASS(TGroupDef)
+public:
+    explicit TGroupDef(TCustomDef* AOwner = nullptr) : TTransformDef(AOwner) {}
+    std::string Author;
+    double Timestamp = 0.0; // a date-time: days since 1899-12-30
+    std::string Version;
+    std::string License;
+    std::string Link;
+    std::string Descr;
+    TJSONValue ToJSON(TJSONDocument& ADocument) const override;
+    void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
+};
+
 enum class TLightDefType : std::uint8_t { Directional = 0, Point = 1, Spot = 2 };
 
 // A light appends itself to the model its owner chain leads to.

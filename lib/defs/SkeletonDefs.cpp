@@ -58,6 +58,8 @@ bool TJointDef::AddJoint(TJointDef* AJoint) {
     if (!FJoints) FJoints = std::make_unique<TObjectDictionary<TJointDef>>(true);
     if (FJoints->ContainsKey(AJoint->Id)) return false;
     FJoints->Add(AJoint->Id, AJoint);
+    // A joint built in code knows its parent just like one read from a document.
+    AJoint->Parent = this;
     return true;
 }
 

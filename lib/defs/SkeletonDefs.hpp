@@ -52,7 +52,8 @@ public:
 
     TArmatureDef* Armature() const;
     TModelDef* GetModel() const override;
-    // Adds under the joint's id unless the id is taken (then nothing happens and the caller keeps it).
+    // Adds under the joint's id and becomes its Parent, unless the id is taken (then nothing happens
+    // and the caller keeps it).
     // Returns whether it was added.
     bool AddJoint(TJointDef* AJoint);
     TJointDef* FindJointById(const std::string& AId) const;

@@ -32,6 +32,7 @@ TTransformDef* NewChildDef(const std::string& AType, TTransformDef* AParent) {
     TTransformDef* child = nullptr;
     if (name == "TTransformDef") child = new TTransformDef(AParent);
     else if (name == "TSegmentDef") child = new TSegmentDef(AParent);
+    else if (name == "TGroupDef") child = new TGroupDef(AParent);
     else if (name == "TArmatureDef") child = new TArmatureDef(nullptr);
     else if (name == "TJointDef") child = new TJointDef(nullptr);
     else if (name == "TSkinDef") child = new TSkinDef(nullptr);

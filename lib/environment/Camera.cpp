@@ -3,6 +3,7 @@
 #include "defs/SceneObjectDefs.hpp"
 #include "environment/OwnerMeshDef.hpp"
 #include "platform/comp/ClassRegistration.hpp"
+#include "platform/core/Format.hpp"
 #include "scene/Control.hpp"
 #include "scene/LocalMatrix.hpp"
 
@@ -23,6 +24,12 @@ TVelodraCamera::TVelodraCamera(TComponent* AOwner) : TCamera(AOwner) {
 TVelodraCamera::~TVelodraCamera() { FDef = nullptr; }
 
 TMatrix3D TVelodraCamera::PerspectiveMatrix() const { throw Exception(""); }
+
+void TVelodraCamera::LoadObjectFromDefinition(TCustomDef* ADef) {
+    auto* def = dynamic_cast<TCameraDef*>(ADef);
+    if (!def) throw Exception(Format("a camera loads from a camera definition, not from %s", ADef ? ADef->ClassName() : "nothing"));
+    LoadFromDefinition(def);
+}
 
 void TVelodraCamera::LoadFromDefinition(TCameraDef* ADef) {
     if (!ADef) throw Exception("camera definition not assigned");

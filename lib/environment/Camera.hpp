@@ -9,6 +9,7 @@
 // The class is registered as "TVelodraCamera", so that a model can create its cameras by class name
 // without naming this layer.
 #include "platform/scene/Camera.hpp"
+#include "scene/DefinitionLoadable.hpp"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ namespace velodra {
 
 class TCameraDef;
 
-class TVelodraCamera : public TCamera {
+class TVelodraCamera : public TCamera, public IDefinitionLoadable {
     VELODRA_CLASS(TVelodraCamera, TCamera)
 public:
     explicit TVelodraCamera(TComponent* AOwner);
@@ -45,6 +46,8 @@ public:
     // position, scale and rotation, and a repaint. ADef's Type, AspectRatio and planes are not used.
     // A nullptr ADef raises Exception.
     virtual void LoadFromDefinition(TCameraDef* ADef);
+    // For the model, which makes it by class name: a definition of another kind raises.
+    void LoadObjectFromDefinition(TCustomDef* ADef) override;
     // A place for descendants; the viewport calls it at the end of its update bracket while
     // UpdateNeeded is set.
     virtual void Update() {}

@@ -3,6 +3,7 @@
 #include "defs/SceneObjectDefs.hpp"
 #include "environment/OwnerMeshDef.hpp"
 #include "platform/comp/ClassRegistration.hpp"
+#include "platform/core/Format.hpp"
 
 #include <algorithm>
 #include <array>
@@ -95,6 +96,12 @@ void TVelodraLight::SetScattering(int AIndex, float AValue) {
     if (!component) return;
     const TRange range = ScatteringRanges[static_cast<std::size_t>(AIndex)];
     Change(*this, *component, std::clamp(AValue, range.Min, range.Max));
+}
+
+void TVelodraLight::LoadObjectFromDefinition(TCustomDef* ADef) {
+    auto* def = dynamic_cast<TLightDef*>(ADef);
+    if (!def) throw Exception(Format("a light loads from a light definition, not from %s", ADef ? ADef->ClassName() : "nothing"));
+    LoadFromDefinition(def);
 }
 
 void TVelodraLight::LoadFromDefinition(TLightDef* ADef) {

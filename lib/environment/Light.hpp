@@ -11,6 +11,7 @@
 // without naming this layer.
 #include "context/ShaderLightSource.hpp"
 #include "platform/scene/Light.hpp"
+#include "scene/DefinitionLoadable.hpp"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ namespace velodra {
 
 class TLightDef;
 
-class TVelodraLight : public TLight, public IShaderLightSource {
+class TVelodraLight : public TLight, public IShaderLightSource, public IDefinitionLoadable {
     VELODRA_CLASS(TVelodraLight, TLight)
 public:
     static constexpr float MaxIntensity = 10.0f;
@@ -75,6 +76,8 @@ public:
     // := the translation of ADef's Transform and RotationAngle := ADef's Direction.
     // A nullptr ADef raises Exception.
     virtual void LoadFromDefinition(TLightDef* ADef);
+    // For the model, which makes it by class name: a definition of another kind raises.
+    void LoadObjectFromDefinition(TCustomDef* ADef) override;
 
 protected:
     // A light is never drawn. A designer would show its outline; the framework has none to draw.

@@ -22,19 +22,19 @@ std::unique_ptr<TIndexBuffer> TMeshData::SwapIndexBuffer(std::unique_ptr<TIndexB
 }
 
 void TMeshData::CalcFaceNormals(bool AFlat) {
-    const auto faceNormals = ComputeFaceNormals(*FVertexBuffer, *FIndexBuffer, AFlat);
+    const auto faceNormals = ComputeFaceNormals(VertexBuffer(), *FIndexBuffer, AFlat);
     if (!AFlat) {
-        ComputeSmoothNormals(*FVertexBuffer, *FIndexBuffer, faceNormals, TCalculateNormalMethod::cnmFastest, 0.0f);
+        ComputeSmoothNormals(VertexBuffer(), *FIndexBuffer, faceNormals, TCalculateNormalMethod::cnmFastest, 0.0f);
     }
 }
 
 void TMeshData::CalcSmoothNormals(TCalculateNormalMethod AMethod, float ATolerance) {
-    const auto faceNormals = ComputeFaceNormals(*FVertexBuffer, *FIndexBuffer, false);
-    ComputeSmoothNormals(*FVertexBuffer, *FIndexBuffer, faceNormals, AMethod, ATolerance);
+    const auto faceNormals = ComputeFaceNormals(VertexBuffer(), *FIndexBuffer, false);
+    ComputeSmoothNormals(VertexBuffer(), *FIndexBuffer, faceNormals, AMethod, ATolerance);
 }
 
-void TMeshData::CalcTangentBinormals() { ComputeTangentBinormals(*FVertexBuffer, *FIndexBuffer); }
+void TMeshData::CalcTangentBinormals() { ComputeTangentBinormals(VertexBuffer(), *FIndexBuffer); }
 
-TBoundingBox TMeshData::BoundingBox() const { return ComputeVertexBounds(*FVertexBuffer, TMatrix3D::Identity()); }
+TBoundingBox TMeshData::BoundingBox() const { return ComputeVertexBounds(VertexBuffer(), TMatrix3D::Identity()); }
 
 } // namespace velodra

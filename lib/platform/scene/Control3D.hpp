@@ -35,6 +35,13 @@ enum class TDragMode : std::uint8_t { dmManual, dmAutomatic };
 using TCursor = std::int16_t;
 constexpr TCursor crDefault = 0;
 
+// The local matrix rule above, for anything placed like a control (mesh instances are).
+TMatrix3D ComposeLocalMatrix(const TPoint3D& AScale, const TQuaternion3D& ARotation, const TPoint3D& ARotationCenter,
+                             const TPoint3D& APosition, bool AAboutRotationCenter = true);
+// The incremental rotation rule above: turns ARotation by the change from ASavedAngles to AAngles
+// (or resets it when AAngles are all zero) and saves AAngles.
+void TurnByAngleChange(TQuaternion3D& ARotation, TPoint3D& ASavedAngles, const TPoint3D& AAngles);
+
 // Raised after a control has drawn itself; AContext may be nullptr.
 using TRenderEvent = std::function<void(TObject* ASender, TContext3D* AContext)>;
 

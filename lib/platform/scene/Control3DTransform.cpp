@@ -23,20 +23,37 @@ void TControl3D::SetLocalMatrix(const TMatrix3D& AValue) {
     RecalcAbsolute();
 }
 
-TMatrix3D TControl3D::BuildLocalMatrix(bool AAboutRotationCenter) const {
+TMatrix3D ComposeLocalMatrix(const TPoint3D& AScale, const TQuaternion3D& ARotation, const TPoint3D& ARotationCenter,
+                             const TPoint3D& APosition, bool AAboutRotationCenter) {
     TMatrix3D m;
-    const TPoint3D scale = FScale.Point();
-    if (AnyDiffers(scale, 1.0f, ScaleThreshold)) m = m * TMatrix3D::CreateScaling(scale);
-    const TMatrix3D rotation = FQuaternion.ToMatrix();
-    const TPoint3D center = FRotationCenter.Point();
-    if (!AAboutRotationCenter || center.IsZero()) {
+    if (AnyDiffers(AScale, 1.0f, ScaleThreshold)) m = m * TMatrix3D::CreateScaling(AScale);
+    const TMatrix3D rotation = ARotation.ToMatrix();
+    if (!AAboutRotationCenter || ARotationCenter.IsZero()) {
         m = m * rotation;
     } else {
-        m = m * TMatrix3D::CreateTranslation(-center) * rotation * TMatrix3D::CreateTranslation(center);
+        m = m * TMatrix3D::CreateTranslation(-ARotationCenter) * rotation * TMatrix3D::CreateTranslation(ARotationCenter);
     }
-    const TPoint3D position = FPosition.Point();
-    if (AnyDiffers(position, 0.0f, PositionThreshold)) m = m * TMatrix3D::CreateTranslation(position);
+    if (AnyDiffers(APosition, 0.0f, PositionThreshold)) m = m * TMatrix3D::CreateTranslation(APosition);
     return m;
+}
+
+void TurnByAngleChange(TQuaternion3D& ARotation, TPoint3D& ASavedAngles, const TPoint3D& AAngles) {
+    if (!AnyDiffers(AAngles, 0.0f, ZeroAngleThreshold)) {
+        ARotation = TQuaternion3D::Identity();
+    } else {
+        // q * qAxis turns about the own axis: (q * qx).ToMatrix() == Rx x q.ToMatrix().
+        const TPoint3D delta = AAngles - ASavedAngles;
+        if (delta.X != 0.0f) ARotation = ARotation * TQuaternion3D::FromAxisAngle({1, 0, 0}, DegToRad(delta.X));
+        if (delta.Y != 0.0f) ARotation = ARotation * TQuaternion3D::FromAxisAngle({0, 1, 0}, DegToRad(delta.Y));
+        if (delta.Z != 0.0f) ARotation = ARotation * TQuaternion3D::FromAxisAngle({0, 0, 1}, DegToRad(delta.Z));
+        ARotation = ARotation.Normalize();
+    }
+    ASavedAngles = AAngles;
+}
+
+TMatrix3D TControl3D::BuildLocalMatrix(bool AAboutRotationCenter) const {
+    return ComposeLocalMatrix(FScale.Point(), FQuaternion, FRotationCenter.Point(), FPosition.Point(),
+                              AAboutRotationCenter);
 }
 
 void TControl3D::MatrixChanged() {
@@ -47,18 +64,7 @@ void TControl3D::MatrixChanged() {
 }
 
 void TControl3D::RotationChanged() {
-    const TPoint3D angles = FRotationAngle.Point();
-    if (!AnyDiffers(angles, 0.0f, ZeroAngleThreshold)) {
-        FQuaternion = TQuaternion3D::Identity();
-    } else {
-        // q * qAxis turns about the control's own axis: (q * qx).ToMatrix() == Rx x q.ToMatrix().
-        const TPoint3D delta = angles - FSavedRotationAngle;
-        if (delta.X != 0.0f) FQuaternion = FQuaternion * TQuaternion3D::FromAxisAngle({1, 0, 0}, DegToRad(delta.X));
-        if (delta.Y != 0.0f) FQuaternion = FQuaternion * TQuaternion3D::FromAxisAngle({0, 1, 0}, DegToRad(delta.Y));
-        if (delta.Z != 0.0f) FQuaternion = FQuaternion * TQuaternion3D::FromAxisAngle({0, 0, 1}, DegToRad(delta.Z));
-        FQuaternion = FQuaternion.Normalize();
-    }
-    FSavedRotationAngle = angles;
+    TurnByAngleChange(FQuaternion, FSavedRotationAngle, FRotationAngle.Point());
     MatrixChanged();
 }
 

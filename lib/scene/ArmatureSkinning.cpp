@@ -1,0 +1,156 @@
+// TVelodraArmature skinning: which frames are skinned, the per-mesh influences resolved once, and
+// the skinning jobs run per frame.
+#include "scene/Armature.hpp"
+
+#include "defs/MeshDef.hpp"
+#include "defs/SkeletonDefs.hpp"
+#include "platform/core/Exceptions.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
+#include "scene/Mesh.hpp"
+
+#include <algorithm>
+#include <thread>
+#include <unordered_map>
+
+namespace velodra {
+
+namespace {
+
+// Below this many vertices a second thread costs more than it saves.
+constexpr std::int32_t ParallelSkinningThreshold = 32768;
+
+std::int32_t SkinningThreads(std::int32_t AVertexCount) {
+    if (AVertexCount < ParallelSkinningThreshold) return 1;
+    return static_cast<std::int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+} // namespace
+
+bool TVelodraArmature::ShouldSkin() const {
+    // Skinning follows the joints every frame; playback from cached frames and stopped animations
+    // come with the animation manager.
+    return !FMeshes.empty();
+}
+
+bool TVelodraArmature::UsesPackedPositions() const { return false; }
+
+void TVelodraArmature::PrepareTurn() {
+    if (FPrepared) return;
+    if (const TArmatureDef* def = ArmatureDef())
+        for (TControllerDef* controller : def->Controllers) PrepareSkinAnimationStep(controller);
+    FPrepared = true;
+}
+
+TVelodraArmature::TSkinBinding& TVelodraArmature::BindingFor(TVelodraMesh& AMesh) {
+    auto it = std::find_if(FBindings.begin(), FBindings.end(), [&](const TSkinBinding& b) { return b.Mesh == &AMesh; });
+    if (it == FBindings.end()) {
+        FBindings.push_back({});
+        it = std::prev(FBindings.end());
+        it->Mesh = &AMesh;
+    }
+    if (it->Source != AMesh.VertexJoints()) RebuildBinding(*it);
+    return *it;
+}
+
+void TVelodraArmature::RebuildBinding(TSkinBinding& ABinding) {
+    const TVertexJointsList* list = ABinding.Mesh->VertexJoints();
+    ABinding.Source = list;
+    ABinding.Usable = false;
+    ABinding.Influences = {};
+    ABinding.Controller = list ? list->Controller() : nullptr;
+    if (!list) return;
+    if (FJointOrder.empty()) {
+        FJointOrder.reserve(FJointMap.size());
+        for (const auto& [def, joint] : FJointMap) FJointOrder.push_back(joint);
+    }
+    std::unordered_map<const TJointDef*, std::int32_t> indexOf;
+    std::int32_t k = 0;
+    for (const auto& [def, joint] : FJointMap) indexOf.emplace(def, k++);
+    try {
+        ControllerSlot(ABinding.Controller, "CurrentOffsetMatrix");
+        ABinding.Influences = BuildSkinningInfluences(*list, [&](const TJointDef* ADef) -> std::int32_t {
+            const auto found = indexOf.find(ADef);
+            if (found == indexOf.end())
+                throw EKeyNotFound(Format("joint `%s` is not part of armature `%s`", ADef ? ADef->Id : std::string(),
+                                          QualifiedName()));
+            return FJointOrder[static_cast<std::size_t>(found->second)] ? found->second : TSkinningJob::EmptyJoint;
+        });
+        ABinding.Usable = true;
+    } catch (const std::exception& e) {
+        // Said once: the mesh keeps its bind pose instead of failing every frame.
+        DebugLog(Format("ERROR: mesh `%s` cannot be skinned: %s", ABinding.Mesh->Name(), e.what()));
+    }
+}
+
+void TVelodraArmature::Skin(TSkinBinding& ABinding, TVertexBuffer* ATarget) {
+    if (!ABinding.Usable) return;
+    TVertexBuffer& buffer = ATarget ? *ATarget : ABinding.Mesh->MeshData().VertexBuffer();
+    const std::size_t slot = ControllerSlot(ABinding.Controller, "CurrentOffsetMatrix");
+    FMatrices.resize(FJointOrder.size());
+    for (std::size_t k = 0; k < FJointOrder.size(); ++k)
+        FMatrices[k] = FJointOrder[k] ? FJointOrder[k]->CurrentOffsetMatrix[slot] : TMatrix3D::Identity();
+
+    TSkinningJob job;
+    ABinding.Influences.ApplyTo(job);
+    job.JointMatrices = FMatrices.data();
+    job.JointMatrixCount = static_cast<std::int32_t>(FMatrices.size());
+    if (UsesPackedPositions()) {
+        if (buffer.Size() == 0) return;
+        job.VertexCount = static_cast<std::int32_t>(
+            std::min<std::int64_t>(job.VertexCount, static_cast<std::int64_t>(buffer.Size() / 12)));
+        job.OutputPositions = reinterpret_cast<float*>(buffer.Buffer());
+        job.OutputStride = 3 * sizeof(float);
+    } else {
+        if (buffer.Length() == 0 || !buffer.HasElement(TVertexFormat::Vertex)) return;
+        job.VertexCount = static_cast<std::int32_t>(std::min<std::int64_t>(job.VertexCount, buffer.Length()));
+        job.OutputPositions = reinterpret_cast<float*>(buffer.Buffer() + buffer.ElementOffset(TVertexFormat::Vertex));
+        job.OutputStride = buffer.VertexSize();
+    }
+    job.RunParallel(SkinningThreads(job.VertexCount));
+    if (!ATarget) ABinding.Mesh->VertexPositionsChanged();
+}
+
+void TVelodraArmature::AnimateSkin(const TSkinBufferMap* ABuffers) {
+    if (!ShouldSkin()) return;
+    FPrepared = false;
+    PrepareTurn();
+    for (TVelodraMesh* mesh : std::vector(FMeshes)) {
+        if (!mesh->VertexJoints()) continue;
+        TVertexBuffer* target = nullptr;
+        if (ABuffers) {
+            const auto it = ABuffers->find(mesh->MeshDef());
+            if (it != ABuffers->end()) target = it->second;
+        }
+        TSkinBinding& binding = BindingFor(*mesh);
+        Skin(binding, target);
+        if (!target) binding.SkinnedThisTurn = true;
+    }
+}
+
+void TVelodraArmature::SkinBeforeDraw(TVelodraMesh& AMesh) {
+    if (!ShouldSkin() || !AMesh.VertexJoints()) return;
+    TSkinBinding& binding = BindingFor(AMesh);
+    if (binding.SkinnedThisTurn) return;
+    PrepareTurn();
+    Skin(binding, nullptr);
+    binding.SkinnedThisTurn = true;
+}
+
+void TVelodraArmature::Render() {
+    TVelodraTransform::Render();
+    // The meshes drawn earlier in this frame are skinned already; the others get the pose now, so
+    // that they are culled where they are. Then the next frame starts a new turn.
+    if (ShouldSkin()) {
+        PrepareTurn();
+        for (TVelodraMesh* mesh : std::vector(FMeshes)) {
+            if (!mesh->VertexJoints()) continue;
+            TSkinBinding& binding = BindingFor(*mesh);
+            if (!binding.SkinnedThisTurn) Skin(binding, nullptr);
+        }
+    }
+    FPrepared = false;
+    for (TSkinBinding& binding : FBindings) binding.SkinnedThisTurn = false;
+}
+
+} // namespace velodra
