@@ -1,6 +1,10 @@
 #pragma once
 // Enumerations and flag sets shared by the animation definitions, their frame cache and the model
-// that asks for caching.
+// that asks for caching. A key's interpolation kind is the framework's TInterpolationType: the
+// definitions and the runtime key animations blend linearly whatever a key carries; the kind is
+// kept for documents and importers.
+#include "platform/anim/Interpolation.hpp"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -60,23 +64,6 @@ using TKeyUnifyFlags = TDefFlags<TKeyUnifyFlag>;
 // Euler order in which UnifyInterpolators reads rotation angles (the engine's rotation orders 0..5).
 enum class TUnifyOption : std::uint8_t { EulerXYZ = 0, EulerYXZ, EulerZXY, EulerZYX, EulerYZX, EulerXZY };
 using TUnifyOptions = TDefFlags<TUnifyOption>;
-
-// How a key says it wants to be blended towards the next one. The definitions and the runtime key
-// animations blend linearly whatever a key carries; the kind is kept for documents and importers.
-enum class TInterpolationType : std::uint8_t {
-    Linear = 0,
-    Quadratic = 1,
-    Cubic = 2,
-    Quartic = 3,
-    Quintic = 4,
-    Sinusoidal = 5,
-    Exponential = 6,
-    Circular = 7,
-    Elastic = 8,
-    Back = 9,
-    Bounce = 10
-};
-constexpr int InterpolationTypeCount = 11;
 
 // The kind with ordinal AOrdinal (as documents store it); false, and AType untouched, outside 0..10.
 constexpr bool TryInterpolationTypeFromOrdinal(std::int64_t AOrdinal, TInterpolationType& AType) {

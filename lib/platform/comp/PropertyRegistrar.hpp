@@ -12,6 +12,7 @@
 #include "platform/math/Math3D.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -97,6 +98,15 @@ template <class T> constexpr bool IsObjectPointer =
     std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 } // namespace detail
+
+// The enumeration value of an ordinal written to an enumeration property whose values run from 0
+// to ALast; EArgumentOutOfRangeException (naming the property's kind, AName) outside that range.
+template <class E> E EnumFromOrdinal(std::int32_t AOrdinal, E ALast, const char* AName) {
+    if (AOrdinal < 0 || AOrdinal > static_cast<std::int32_t>(ALast)) {
+        throw EArgumentOutOfRangeException(Format("%d is not a valid %s", AOrdinal, AName));
+    }
+    return static_cast<E>(AOrdinal);
+}
 
 template <class C> class TPropertyRegistrar {
 public:

@@ -2,23 +2,11 @@
 
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/context/Context3D.hpp"
-#include "platform/core/Format.hpp"
 #include "platform/scene/Viewport3D.hpp"
 
 namespace velodra {
 
 VELODRA_IMPLEMENT_CLASS(TControl3D, "Platform.Control3D")
-
-namespace {
-
-template <class E> E EnumFromOrdinal(std::int32_t AOrdinal, E ALast, const char* AName) {
-    if (AOrdinal < 0 || AOrdinal > static_cast<std::int32_t>(ALast)) {
-        throw EArgumentOutOfRangeException(Format("%d is not a valid %s", AOrdinal, AName));
-    }
-    return static_cast<E>(AOrdinal);
-}
-
-} // namespace
 
 void TControl3D::RegisterProperties(TPropertyRegistrar<TControl3D>& R) {
     R.Add("Position", [](TControl3D& c) -> TPosition3D& { return c.Position(); }, nullptr);
