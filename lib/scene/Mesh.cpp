@@ -34,9 +34,7 @@ void InstallMeshBuffers(TMeshData* AData) {
 void TVelodraMesh::RegisterProperties(TPropertyRegistrar<TVelodraMesh>& R) {
     R.Add("WrapMode", [](const TVelodraMesh& m) { return static_cast<std::int32_t>(m.WrapMode()); },
           [](TVelodraMesh& m, std::int32_t v) {
-              if (v < 0 || v > static_cast<std::int32_t>(TMeshWrapMode::Resize))
-                  throw EArgumentOutOfRangeException("WrapMode must be 0 ... 3");
-              m.SetWrapMode(static_cast<TMeshWrapMode>(v));
+              m.SetWrapMode(EnumFromOrdinal(v, TMeshWrapMode::Resize, "TMeshWrapMode"));
           });
     R.Add("Coordinates", &TVelodraMesh::Coordinates, &TVelodraMesh::SetCoordinates);
     R.Add("ShowNormals", &TVelodraMesh::ShowNormals, &TVelodraMesh::SetShowNormals);
