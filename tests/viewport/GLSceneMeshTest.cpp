@@ -1,0 +1,107 @@
+// Engine meshes drawn through a headless viewport: a cube's outward faces survive face culling
+// with their vertex colours, and a model's wireframe draws with its material or not at all.
+#include "RendererFixtures.hpp"
+
+#include "defs/MeshDef.hpp"
+#include "defs/ModelDef.hpp"
+#include "environment/Light.hpp"
+#include "materials/MaterialPresets.hpp"
+#include "platform/sys/MainThread.hpp"
+#include "platform/ui/BitmapCanvas.hpp"
+#include "platform/ui/Form.hpp"
+#include "platform/ui/WindowSystem.hpp"
+#include "scene/Cube.hpp"
+#include "scene/Model.hpp"
+#include "viewport/Viewport.hpp"
+
+#include <cstdlib>
+
+namespace velodra::test {
+namespace {
+
+class GLSceneMesh : public GLTest {
+protected:
+    static constexpr int Size = 96;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        TWindowSystem::SetHeadless(true);
+        RegisterRenderers();
+        Form = std::make_unique<TForm>(nullptr, true);
+        Form->SetClientSize(Size, Size);
+        Viewport = new TVelodraViewport(Form.get());
+        // Lit materials need a light: one at the camera.
+        auto* light = new TVelodraLight(Viewport);
+        light->SetLightType(TLightType::Point);
+        light->Position().SetPoint({0, 0, -5});
+        light->SetParent(Viewport);
+    }
+    void TearDown() override {
+        Form.reset();
+        GLTest::TearDown();
+    }
+    const TBitmap& Frame() {
+        // Static meshes get their GPU buffers from the main-thread queue.
+        TMainThread::CheckSynchronize();
+        Viewport->TimerTick();
+        const TBitmap& frame = static_cast<const TBitmapCanvas&>(Form->Canvas()).Bitmap();
+        if (const char* folder = std::getenv("VELODRA_TEST_FRAMES"))
+            frame.SaveToFile(std::string(folder) + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+        return frame;
+    }
+    static int Channel(TAlphaColor C, int AShift) { return static_cast<int>((C >> AShift) & 0xFF); }
+
+    std::unique_ptr<TForm> Form;
+    TVelodraViewport* Viewport = nullptr;
+};
+
+TEST_F(GLSceneMesh, ACubeShowsTheFaceTowardsTheCameraInItsColourWithBackFacesCulled) {
+    auto* cube = new TVelodraCube(Viewport);
+    cube->SetParent(Viewport);
+    cube->SetMaterialSource(new TVelodraVertexColorMaterialSource(Viewport));
+    Viewport->SetRendererType(TRendererType::LegacyRenderer);
+    const TBitmap& front = Frame();
+    const TAlphaColor seen = front.GetPixel(Size / 2, Size / 2);
+    EXPECT_GT(Channel(seen, 8), 150) << std::hex << seen << ": the cyan -Z face";
+    EXPECT_GT(Channel(seen, 0), 150) << std::hex << seen;
+    EXPECT_LT(Channel(seen, 16), 60) << std::hex << seen;
+    EXPECT_EQ(front.GetPixel(2, 2), front.GetPixel(Size - 3, Size - 3)) << "background around it";
+}
+
+TEST_F(GLSceneMesh, AWireframeDrawsWithTheModelsMaterialAndWithoutOneDrawsNothing) {
+    auto* def = new TModelDef(nullptr, nullptr);
+    def->Id = "Frame";
+    auto* quad = new TMeshDef(def);
+    quad->Id = "Quad";
+    quad->AddPolygon(std::vector<TPoint3D>{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    def->AddChild(quad);
+    def->Properties.Set("Wireframe", true);
+    def->Properties.Set("WireframeMaterial", std::string("Color"));
+    TVelodraModel* model = TVelodraModel::LoadNewModelFromDef(Viewport, def);
+    model->SetParent(Viewport);
+    ASSERT_TRUE(model->Wireframe());
+    ASSERT_NE(model->WireframeMaterial(), nullptr);
+
+    // The quad has no material: what shows is its yellow outline and the diagonal.
+    const auto yellowPixels = [](const TBitmap& AFrame) {
+        int count = 0;
+        for (int y = 0; y < AFrame.Height(); ++y)
+            for (int x = 0; x < AFrame.Width(); ++x) {
+                const TAlphaColor c = AFrame.GetPixel(x, y);
+                count += Channel(c, 16) > 200 && Channel(c, 8) > 200 && Channel(c, 0) < 60;
+            }
+        return count;
+    };
+    EXPECT_GT(yellowPixels(Frame()), 100);
+
+    // A definition that names no usable wireframe material leaves none: nothing is drawn, nothing fails.
+    def->Properties.Set("WireframeMaterial", std::string("Chalk"));
+    model->ApplyDefProperties(def);
+    EXPECT_EQ(model->WireframeMaterial(), nullptr);
+    EXPECT_EQ(yellowPixels(Frame()), 0);
+    EXPECT_FALSE(Viewport->IsControlFailed(model->Meshes()[0]));
+}
+
+} // namespace
+} // namespace velodra::test
