@@ -108,6 +108,8 @@ void TVelodraAnimation::SetFixedCacheFrame(std::int32_t AFrameNr) {
 
 TMeshBufferObject* TVelodraAnimation::GetCurrentCachedFrame(const TMeshDef* AMeshDef) const {
     if (IsDestroying() || !AMeshDef || !FDef || !FSkeleton || FSkeleton->Interpolators().empty()) return nullptr;
+    // Asked for every mesh drawn: an animation without ready frames answers without the lock.
+    if (FDef->BufferingState() != TAnimationBufferingState::Ready) return nullptr;
     // A stopped animation keeps showing where it stopped; one never played shows nothing cached.
     if (!FSkeleton->Running() && !FSkeleton->Posed()) return nullptr;
     const std::int32_t frame =
