@@ -66,10 +66,16 @@ TMatrix3D PlaybackBlend(const TMatrix3D& A, const TMatrix3D& B, float AFactor) {
 }
 
 std::vector<TPoint3D> PlaybackBlend(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor) {
-    std::vector<TPoint3D> result = A;
-    const std::size_t common = std::min(A.size(), B.size());
-    for (std::size_t i = 0; i < common; ++i) result[i] = A[i] + (B[i] - A[i]) * AFactor;
+    std::vector<TPoint3D> result;
+    PlaybackBlendInto(A, B, AFactor, result);
     return result;
+}
+
+void PlaybackBlendInto(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor,
+                       std::vector<TPoint3D>& AResult) {
+    AResult.assign(A.begin(), A.end());
+    const std::size_t common = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < common; ++i) AResult[i] = A[i] + (B[i] - A[i]) * AFactor;
 }
 
 } // namespace velodra

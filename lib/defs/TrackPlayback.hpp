@@ -33,6 +33,9 @@ TQuaternion3D PlaybackBlend(const TQuaternion3D& A, const TQuaternion3D& B, floa
 TMatrix3D PlaybackBlend(const TMatrix3D& A, const TMatrix3D& B, float AFactor);
 // Point by point over A's length; points B lacks keep A's value.
 std::vector<TPoint3D> PlaybackBlend(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor);
+// The same into AResult, whose storage is reused (no allocation once it has A's size).
+void PlaybackBlendInto(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor,
+                       std::vector<TPoint3D>& AResult);
 
 // The track's value at ANormalizedTime; false when nothing is to be written.
 template <class T> bool PlaybackValue(const TInterpolatorDef<T>& ATrack, float ANormalizedTime, T& AValue) {

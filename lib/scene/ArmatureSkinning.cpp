@@ -2,12 +2,15 @@
 // the skinning jobs run per frame.
 #include "scene/Armature.hpp"
 
+#include "defs/AnimationDefs.hpp"
 #include "defs/MeshDef.hpp"
 #include "defs/SkeletonDefs.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
-#include "scene/Mesh.hpp"
+#include "scene/Animation.hpp"
+#include "scene/AnimationManager.hpp"
+#include "scene/Model.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -25,15 +28,42 @@ std::int32_t SkinningThreads(std::int32_t AVertexCount) {
     return static_cast<std::int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
-} // namespace
-
-bool TVelodraArmature::ShouldSkin() const {
-    // Skinning follows the joints every frame; playback from cached frames and stopped animations
-    // come with the animation manager.
-    return !FMeshes.empty();
+// The model's current animation: nullptr without model, manager or animation.
+TVelodraAnimation* CurrentAnimation(const TVelodraArmature& AArmature) {
+    auto* model = dynamic_cast<TVelodraModel*>(AArmature.Parent());
+    TVelodraAnimationManager* manager = model ? model->AnimationManager() : nullptr;
+    return manager ? manager->Current() : nullptr;
 }
 
-bool TVelodraArmature::UsesPackedPositions() const { return false; }
+// The current animation's extra transform when it uses one; nullptr (none) otherwise, also without
+// a current animation, where the identity is meant.
+const TMatrix3D* SkinTransform(const TVelodraArmature& AArmature) {
+    const TVelodraAnimation* current = CurrentAnimation(AArmature);
+    return current && current->UseTransform ? &current->TransformMatrix : nullptr;
+}
+
+} // namespace
+
+// Skinning is skipped while the current animation's baked frames are Ready (they are drawn
+// instead), and while an animation that is not baked is not running; without a current animation
+// it always runs.
+bool TVelodraArmature::ShouldSkin() const {
+    if (FMeshes.empty()) return false;
+    const TVelodraAnimation* current = CurrentAnimation(*this);
+    if (!current) return true;
+    // Frames baked ahead are drawn instead of skinning.
+    if (const TAnimationDef* def = current->Def(); def && def->IsCacheable())
+        return def->BufferingState() != TAnimationBufferingState::Ready;
+    // A stopped or never started animation leaves the vertices where the last skinning put them.
+    return current->IsRunning();
+}
+
+// Packed 12 bytes apart when the current animation's frames hold positions only.
+bool TVelodraArmature::UsesPackedPositions() const {
+    const TVelodraAnimation* current = CurrentAnimation(*this);
+    const TAnimationDef* def = current ? current->Def() : nullptr;
+    return def && def->CachingFlags.Contains(TAnimationCachingFlag::VertexPosition);
+}
 
 void TVelodraArmature::PrepareTurn() {
     if (FPrepared) return;
@@ -95,7 +125,10 @@ void TVelodraArmature::Skin(TSkinBinding& ABinding, TVertexBuffer* ATarget) {
     ABinding.Influences.ApplyTo(job);
     job.JointMatrices = FMatrices.data();
     job.JointMatrixCount = static_cast<std::int32_t>(FMatrices.size());
-    if (UsesPackedPositions()) {
+    job.Transform = SkinTransform(*this);
+    // Packed positions are for the buffers frames are baked into; the mesh's own vertices are
+    // records, which packing would overwrite with positions.
+    if (ATarget && UsesPackedPositions()) {
         if (buffer.Size() == 0) return;
         job.VertexCount = static_cast<std::int32_t>(
             std::min<std::int64_t>(job.VertexCount, static_cast<std::int64_t>(buffer.Size() / 12)));

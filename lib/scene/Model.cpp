@@ -6,7 +6,9 @@
 #include "platform/context/ColorMaterial.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
+#include "scene/AnimationManager.hpp"
 #include "scene/Armature.hpp"
+#include "scene/PropertyKeyAnimation.hpp"
 #include "scene/Segment.hpp"
 
 #include <charconv>
@@ -70,11 +72,14 @@ void TVelodraModel::RegisterProperties(TPropertyRegistrar<TVelodraModel>& R) {
 }
 
 TVelodraModel::TVelodraModel(TComponent* AOwner) : TVelodraMesh(AOwner) {
-    ResetWireframeMaterial(true);
+    InitSubComponents();
     SetHitTest(false);
 }
 
 TVelodraModel::~TVelodraModel() {
+    // The animations let go of their targets before anything else goes.
+    FreeAnimationManager();
+    FInterpolators.clear();
     ResetWireframeMaterial(false);
     TModelDef* def = ModelDef();
     // Everything below goes before the definition it was built from.
@@ -106,7 +111,11 @@ void TVelodraModel::ResetWireframeMaterial(bool ACreate) {
         FWireframeMaterial = nullptr;
         delete old;
     }
-    if (!ACreate) return;
+    if (ACreate) InitWireframeMaterial();
+}
+
+void TVelodraModel::InitWireframeMaterial() {
+    if (FWireframeMaterial) return;
     auto* source = new TColorMaterialSource(this);
     source->SetStored(false);
     source->SetColor(WireframeColor);
@@ -139,11 +148,6 @@ TVelodraArmature* TVelodraModel::GetFirstArmature() const {
     return nullptr;
 }
 
-TMeshBufferObject* TVelodraModel::CurrentAnimationFrame(const TMeshDef&) const {
-    // Frames are cached only by animations that are played from caches.
-    return nullptr;
-}
-
 void TVelodraModel::ResolvingSegment(const std::string& AId, TVelodraControl* AObject) {
     if (!AObject) return;
     auto* segment = dynamic_cast<TVelodraSegment*>(FindControlByDeepSearch(Format("%s_Seg", AId)));
@@ -167,8 +171,11 @@ void TVelodraModel::DebugOut(bool ACompHierarchy) {
 }
 
 void TVelodraModel::Notification(TComponent* AComponent, TOperation AOperation) {
-    if (AOperation == TOperation::opRemove && AComponent && AComponent == FWireframeMaterial)
-        FWireframeMaterial = nullptr;
+    if (AOperation == TOperation::opRemove && AComponent) {
+        if (AComponent == FWireframeMaterial) FWireframeMaterial = nullptr;
+        if (AComponent == FAnimationManager) FAnimationManager = nullptr;
+        std::erase_if(FInterpolators, [&](const auto& AEntry) { return AEntry.second == AComponent; });
+    }
     TVelodraMesh::Notification(AComponent, AOperation);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // TVelodraModel: the runtime root of one model. It turns a model definition into live scene objects
-// (sub-meshes, armatures with their joints, lights, cameras) and draws nothing itself: its meshes,
-// armatures and joints do.
+// (sub-meshes, armatures with their joints, lights, cameras, animations) and draws nothing itself:
+// its meshes, armatures and joints do. It owns its animation manager, which survives Clear.
 #include "defs/AnimationTypes.hpp"
 #include "scene/Mesh.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +15,17 @@ namespace velodra {
 class TMeshBufferObject;
 class TModelDef;
 class TModelMetaDef;
+class TPropertyKeyAnimation;
+class TVelodraAnimationManager;
 class TVelodraArmature;
 
 class TVelodraModel : public TVelodraMesh {
     VELODRA_CLASS(TVelodraModel, TVelodraMesh)
 public:
-    // A mesh without hit testing, with a yellow colour material for wireframes.
+    using TInterpolatorMap = std::map<std::string, TPropertyKeyAnimation*>;
+
+    // A mesh without hit testing, with an animation manager and a yellow colour material for
+    // wireframes.
     explicit TVelodraModel(TComponent* AOwner);
     ~TVelodraModel() override;
 
@@ -37,8 +43,35 @@ public:
     void ApplyDefProperties(TCustomDef* ADef) override;
     void StoreToDefinition(TCustomDef* ADef) override;
     // Frees what the last load made (the definition too, unless something else holds it) so that
-    // the model can load again.
+    // the model can load again. The animation manager stays, emptied.
     void Clear();
+
+    // ---- animations ----
+    // The model's animations (owned; nullptr only after it was freed elsewhere or freed here).
+    TVelodraAnimationManager* AnimationManager() const { return FAnimationManager; }
+    // The id of the manager's current animation (empty without). Setting it plays that animation
+    // when the manager holds any.
+    std::string CurrentAnimationName() const;
+    void SetCurrentAnimationName(const std::string& AValue);
+    // Named key animations that deep searches find before any control (not owned; one that goes
+    // leaves the map).
+    const TInterpolatorMap& Interpolators() const { return FInterpolators; }
+    // Raises "interpolator %s already exists in %s" (name, qualified name) for a name that is taken.
+    void AddInterpolator(const std::string& AName, TPropertyKeyAnimation* AInterpolator);
+    TPropertyKeyAnimation* FindInterpolator(const std::string& AName) const;
+    TPropertyKeyAnimation* FindInterpolatorByDef(const TCustomDef* ADef) const;
+    // Interpolators first, then the registries.
+    TComponent* FindControlByDeepSearch(const std::string& AName) override;
+    TComponent* FindControlByDefDeepSearch(const TCustomDef* ADef) override;
+    void FindControlsByDeepSearch(const std::string& AName, TControlSearchResult* AResult) override;
+
+    // The parts the model makes for itself: each is created, or cleared when it exists (the
+    // wireframe material is only created when missing); InitSubComponents runs the three in order.
+    void InitInterpolators() { FInterpolators.clear(); }
+    void InitAnimationManager();
+    void InitWireframeMaterial();
+    void InitSubComponents();
+    void FreeAnimationManager();
 
     TModelDef* ModelDef() const;
     TModelMetaDef* MetaData() const;
@@ -80,10 +113,13 @@ private:
     // A scene object higher up (a light or camera) made by class name and loaded from ADef.
     TVelodraControl* LoadSceneObject(const char* AClassName, TCustomDef* ADef);
     void ReparentToOwnerDef(TControl3D* AObject, TCustomDef* ADef);
+    void LoadAnimations(TModelDef& ADef);
     void ForgetDefinitions();
 
     bool FWireframe = false;
     TMaterialSource* FWireframeMaterial = nullptr;
+    TVelodraAnimationManager* FAnimationManager = nullptr;
+    TInterpolatorMap FInterpolators;
 };
 
 // A matrix as the debug listings print it: 16 elements row by row, "0.0000000" each.

@@ -9,6 +9,9 @@
 #include "platform/context/ColorMaterial.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
+#include "defs/AnimationDefs.hpp"
+#include "scene/Animation.hpp"
+#include "scene/AnimationManager.hpp"
 #include "scene/Armature.hpp"
 #include "scene/DefinitionLoadable.hpp"
 #include "scene/Segment.hpp"
@@ -85,8 +88,22 @@ void TVelodraModel::LoadFromDefinition(TCustomDef* ADef) {
         }
     }
     for (const auto& [object, objectDef] : placed) ReparentToOwnerDef(object, objectDef);
+    LoadAnimations(*def);
     ApplyDefProperties(def);
     RebuildListings();
+}
+
+// After meshes and armatures, so that animations find their targets by name. An id registered
+// already keeps its animation; the later one stays below the model but cannot be played by id.
+void TVelodraModel::LoadAnimations(TModelDef& ADef) {
+    const auto* animations = ADef.Animations();
+    if (!animations || !FAnimationManager) return;
+    for (TAnimationDef* animationDef : *animations) {
+        TVelodraAnimation* animation = TVelodraAnimation::CreateEx(FAnimationManager);
+        animation->SetParent(this);
+        FAnimationManager->AddAnimation(animationDef->Id, animation);
+        animation->LoadFromAnimationDef(animationDef);
+    }
 }
 
 void TVelodraModel::ApplyDefProperties(TCustomDef* ADef) {
@@ -117,6 +134,7 @@ void TVelodraModel::ApplyDefProperties(TCustomDef* ADef) {
     if (properties.TryGetValue("JointsColor", value)) SetJointsColor(value.AsType<TAlphaColorF>().ToAlphaColor());
     if (properties.TryGetValue("PackageName", value)) PackageName = value.AsString();
     if (properties.TryGetValue("Source", value)) Source = value.AsString();
+    if (properties.TryGetValue("CurrentAnimation", value)) SetCurrentAnimationName(value.AsString());
 }
 
 void TVelodraModel::StoreToDefinition(TCustomDef* ADef) {
@@ -134,6 +152,8 @@ void TVelodraModel::StoreToDefinition(TCustomDef* ADef) {
     }
     properties.Set("ShowJoints", ShowJoints());
     properties.Set("JointsColor", TAlphaColorF::FromAlphaColor(JointsColor()));
+    if (FAnimationManager) properties.Set("AnimationManager", FAnimationManager->Name());
+    properties.Set("CurrentAnimation", CurrentAnimationName());
     properties.Set("PackageName", PackageName);
     properties.Set("Source", Source);
 }
@@ -141,13 +161,16 @@ void TVelodraModel::StoreToDefinition(TCustomDef* ADef) {
 void TVelodraModel::Clear() {
     TModelDef* def = ModelDef();
     ForgetDefinitions();
+    // The animations let go of their targets first.
+    if (FAnimationManager) FAnimationManager->Clear();
+    FInterpolators.clear();
     ClearMeshes();
     ClearControls();
     DeleteChildren();
-    DestroyComponentsButIgnoreClass({});
+    DestroyComponentsButIgnoreClass({&TVelodraAnimationManager::StaticClass(), &TVelodraAnimation::StaticClass()});
     // Only now that nothing refers to it; a definition someone else holds stays.
     if (def && !def->Package && !def->IsStandalone) delete def;
-    ResetWireframeMaterial(true);
+    InitSubComponents();
     RebuildListings();
 }
 

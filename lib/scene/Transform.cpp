@@ -49,6 +49,10 @@ void TVelodraTransform::RegisterProperties(TPropertyRegistrar<TVelodraTransform>
     R.Add("Angles", &TVelodraTransform::Angles, &TVelodraTransform::SetAngles);
     R.Add("TransformMatrix", &TVelodraTransform::TransformMatrix,
           [](TVelodraTransform& c, const TMatrix3D& m) { c.SetLocalTransformMatrix(m); });
+    // The orientation itself (Rotation reads it back through the angles): what quaternion key
+    // animations write by default.
+    R.Add("Quaternion", [](const TVelodraTransform& c) { return c.Quaternion(); },
+          [](TVelodraTransform& c, const TQuaternion3D& q) { c.SetRotation(TVector3D(q.X, q.Y, q.Z, q.W)); });
 }
 
 TVelodraTransform::TVelodraTransform(TComponent* AOwner) : TVelodraControl(AOwner) { SetHitTest(false); }

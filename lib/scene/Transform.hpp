@@ -12,7 +12,8 @@ public:
     // HitTest false.
     explicit TVelodraTransform(TComponent* AOwner);
 
-    // Registered: Rotation (TVector3D x, y, z, w), Angles (TPoint3D), TransformMatrix (TMatrix3D).
+    // Registered: Rotation (TVector3D x, y, z, w), Angles (TPoint3D), TransformMatrix (TMatrix3D),
+    // Quaternion (the orientation as it is, x, y, z, w; writing it is writing Rotation).
     static void RegisterProperties(TPropertyRegistrar<TVelodraTransform>& R);
 
     // Reading converts RotationAngle with the engine's angles-to-rotation conversion, so it need not

@@ -1,74 +1,21 @@
 // The demonstration's model as live scene objects: what the model, armature and joints are after
 // loading, the bind transforms, skinned positions at poses worked out by hand, and the joints drawn
 // in a headless viewport.
-#include "UserModelBuilder.hpp"
+#include "GLDemoModelFixture.hpp"
 
-#include "context/GLTestSupport.hpp"
-#include "defs/MeshDef.hpp"
-#include "defs/ModelDef.hpp"
 #include "defs/SkeletonDefs.hpp"
-#include "environment/Light.hpp"
 #include "materials/DefaultMaterialSource.hpp"
 #include "platform/core/Log.hpp"
-#include "platform/image/Bitmap.hpp"
-#include "platform/ui/BitmapCanvas.hpp"
-#include "platform/ui/Form.hpp"
-#include "platform/ui/WindowSystem.hpp"
-#include "scene/Armature.hpp"
-#include "scene/Model.hpp"
-#include "viewport/Renderer.hpp"
-#include "viewport/Viewport.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdlib>
 
 namespace velodra {
 namespace {
 
-using test::GLTest;
-
-bool Near(const TPoint3D& A, const TPoint3D& B, float ATolerance = 1e-5f) {
-    return std::fabs(A.X - B.X) <= ATolerance && std::fabs(A.Y - B.Y) <= ATolerance &&
-           std::fabs(A.Z - B.Z) <= ATolerance;
-}
-
-class GLDemoModel : public GLTest {
-protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        Owner = std::make_unique<TComponent>(nullptr);
-        TModelDef* def = TUserModelBuilder::Build().release(); // the model frees it
-        Model = TVelodraModel::LoadNewModelFromDef(Owner.get(), def);
-        ASSERT_NE(Model, nullptr);
-        Mesh = Model->Meshes().at(0);
-        Armature = Model->GetFirstArmature();
-        ASSERT_NE(Armature, nullptr);
-    }
-    void TearDown() override {
-        Owner.reset();
-        GLTest::TearDown();
-    }
-
-    TVelodraJoint* Joint(const std::string& AName) const {
-        return dynamic_cast<TVelodraJoint*>(Model->FindControlByDeepSearch(AName));
-    }
-    // Where source point APoint of the demonstration's quads is now.
-    TPoint3D SkinnedPoint(std::uint32_t APoint) const {
-        const auto* vertices = Mesh->MeshDef()->VertexIndexMap.Find(APoint);
-        return Mesh->MeshData().VertexBuffer().Vertex((*vertices)[0]);
-    }
-
-    std::unique_ptr<TComponent> Owner;
-    TVelodraModel* Model = nullptr;
-    TVelodraMesh* Mesh = nullptr;
-    TVelodraArmature* Armature = nullptr;
-};
-
-const TPoint3D QuadPoints[12] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0},   {0.5f, 0.5f, 0},     {-0.5f, 0.5f, 0},
-                                 {-0.5f, -1.5f, 0}, {0.5f, -1.5f, 0},   {0.5f, -0.75f, 0},   {-0.5f, -0.75f, 0},
-                                 {-1.5f, -1.5f, 0}, {-0.75f, -1.5f, 0}, {-0.75f, -0.75f, 0}, {-1.5f, -0.75f, 0}};
+using test::GLDemoModel;
+using test::GLDemoModelInViewport;
+using test::Near;
+using test::QuadPoints;
 
 TEST_F(GLDemoModel, LoadsOneMeshOneArmatureWithThreeJointsAndNothingElse) {
     EXPECT_EQ(Model->Name(), "CustomModel1");
@@ -117,6 +64,7 @@ TEST_F(GLDemoModel, InverseBindTransformsUndoTheAccumulatedBindTranslations) {
 }
 
 TEST_F(GLDemoModel, SkinningMovesThePointsAsWorkedOutByHand) {
+    PoseByHand();
     // Bind pose: the middle quad's weights sum to 1.25, so it is drawn at 0.75 of its size.
     Armature->AnimateSkin();
     for (std::uint32_t p = 0; p < 12; ++p) {
@@ -161,58 +109,8 @@ TEST_F(GLDemoModel, ShowJointsReachesEveryJointAndClearStartsAfresh) {
     EXPECT_NE(Model->WireframeMaterial(), nullptr);
 }
 
-// ---- in a viewport ----
-
-class GLDemoModelInViewport : public GLDemoModel {
-protected:
-    static constexpr int Width = 640;
-    static constexpr int Height = 480;
-
-    void SetUp() override {
-        GLDemoModel::SetUp();
-        TWindowSystem::SetHeadless(true);
-        RegisterRenderers();
-        Form = std::make_unique<TForm>(nullptr, true);
-        Form->SetClientSize(Width, Height);
-        Viewport = new TVelodraViewport(Form.get());
-        // A point light at the camera, as the demonstration has one.
-        auto* light = new TVelodraLight(Viewport);
-        light->SetLightType(TLightType::Point);
-        light->Position().SetPoint({0, 0, -5});
-        light->SetParent(Viewport);
-        Model->SetParent(Viewport);
-    }
-    void TearDown() override {
-        Model->SetParent(nullptr);
-        Form.reset();
-        GLDemoModel::TearDown();
-    }
-    const TBitmap& Frame() {
-        Viewport->TimerTick();
-        const TBitmap& frame = static_cast<const TBitmapCanvas&>(Form->Canvas()).Bitmap();
-        if (const char* folder = std::getenv("VELODRA_TEST_FRAMES"))
-            frame.SaveToFile(std::string(folder) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                             ".png");
-        return frame;
-    }
-    // Where a world point is drawn by the design camera at (0, 0, -5) looking along +Z.
-    static TPoint Project(const TPoint3D& APoint) {
-        const float pixelsPerUnit = (Height / 2.0f) / std::tan(DegToRad(45.0f) / 2.0f) / (5.0f + APoint.Z);
-        return {static_cast<int>(std::lround(Width / 2.0f + APoint.X * pixelsPerUnit)),
-                static_cast<int>(std::lround(Height / 2.0f + APoint.Y * pixelsPerUnit))};
-    }
-    static bool IsRed(TAlphaColor C) {
-        return ((C >> 16) & 0xFF) > 200 && ((C >> 8) & 0xFF) < 60 && (C & 0xFF) < 60;
-    }
-    static bool IsWhite(TAlphaColor C) {
-        return ((C >> 16) & 0xFF) > 200 && ((C >> 8) & 0xFF) > 200 && (C & 0xFF) > 200;
-    }
-
-    std::unique_ptr<TForm> Form;
-    TVelodraViewport* Viewport = nullptr;
-};
-
 TEST_F(GLDemoModelInViewport, JointsDrawAsRedSquaresWithOneWhiteBoneLine) {
+    PoseByHand();
     Model->SetShowJoints(true);
     const TBitmap& frame = Frame();
     const TPoint3D joints[] = {{0, 0, 0}, {0, -1, 0}, {-1, -1, 0}};
@@ -243,6 +141,7 @@ TEST_F(GLDemoModelInViewport, JointsDrawAsRedSquaresWithOneWhiteBoneLine) {
 }
 
 TEST_F(GLDemoModelInViewport, ASkinnedMeshIsCulledWhereTheSkinPutsItNotWhereItWasBound) {
+    PoseByHand();
     const TBitmap& first = Frame();
     const TPoint probes[] = {Project({0, 0, 0}), Project({0.2f, -0.8f, 0}), Project({-1.25f, -1.25f, 0})};
     std::vector<TAlphaColor> home;

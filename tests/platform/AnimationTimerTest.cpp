@@ -1,3 +1,4 @@
+#include "AllocationCount.hpp"
 #include "AnimationTestSupport.hpp"
 
 #include "platform/core/Log.hpp"
@@ -8,20 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELODRA_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELODRA_TEST_ASAN 1
-#endif
-#ifdef VELODRA_TEST_ASAN
-// The sanitizer runtime's allocation hooks (declared here: g++ ships no header for them).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*AMallocHook)(const volatile void*, std::size_t),
-                                                          void (*AFreeHook)(const volatile void*));
-#endif
 
 using namespace velodra;
 using namespace velodra::test;
@@ -193,22 +180,8 @@ TEST_F(AnimationTimerTest, ReleaseIsRefusedWhileAnimationsRun) {
     EXPECT_FALSE(TAnimationTimer::Exists());
 }
 
-#ifdef VELODRA_TEST_ASAN
-// Counts the allocations of the test thread while Counting is set.
-thread_local bool Counting = false;
-thread_local int Allocations = 0;
-void CountAllocation(const volatile void*, std::size_t) {
-    if (Counting) ++Allocations;
-}
-void IgnoreFree(const volatile void*) {}
-#endif
-
 TEST_F(AnimationTimerTest, ARunningStepAllocatesNothing) {
-#ifndef VELODRA_TEST_ASAN
-    GTEST_SKIP() << "counts allocations through the address sanitizer's hooks";
-#else
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&CountAllocation, &IgnoreFree) != 0;
-    ASSERT_TRUE(installed);
+    if (!AllocationCountAvailable) GTEST_SKIP() << "counts allocations through the address sanitizer's hooks";
     std::vector<TRecordingAnimation*> animations;
     for (int i = 0; i < 8; ++i) {
         animations.push_back(NewAnimation(100.0));
@@ -217,13 +190,11 @@ TEST_F(AnimationTimerTest, ARunningStepAllocatesNothing) {
     // The records of the recording animation allocate; a bare process step does not.
     for (auto* animation : animations) animation->Events.reserve(16);
     StepMs(10); // the first step sizes the step list
-    Allocations = 0;
-    Counting = true;
+    TAllocationCount allocations;
+    ASSERT_TRUE(allocations.Installed());
     StepMs(10);
     StepMs(10);
-    Counting = false;
-    EXPECT_EQ(Allocations, 0);
-#endif
+    EXPECT_EQ(allocations.Count(), 0);
 }
 
 } // namespace

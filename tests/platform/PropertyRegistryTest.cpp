@@ -176,6 +176,9 @@ TEST_F(PropertyPathTest, ChildNamesResolveWithoutRegardToCase) {
     const TPropertyTarget target = ResolvePropertyPath(Root, "bone1.Width");
     ASSERT_TRUE(target);
     EXPECT_EQ(target.Instance, &Bone);
+    EXPECT_EQ(target.Via, &Bone) << "the path belongs to the child it went through";
+    EXPECT_EQ(ResolvePropertyPath(Root, "Position.Point").Via, nullptr);
+    EXPECT_EQ(ResolvePropertyPath(Root, "bone1.Position.Point").Via, &Bone);
     target.SetValue(TValue(3.0f));
     EXPECT_EQ(Bone.Width(), 3.0f);
 

@@ -10,7 +10,7 @@ TPropertyTarget ResolvePropertyPath(TObject& AObject, std::string_view APath) {
     const std::size_t dot = APath.find('.');
     if (dot == std::string_view::npos) {
         const TPropertyInfo* property = APath.empty() ? nullptr : AObject.ClassType().FindProperty(APath);
-        return property ? TPropertyTarget{&AObject, property} : TPropertyTarget{};
+        return property ? TPropertyTarget{&AObject, property, nullptr} : TPropertyTarget{};
     }
     const std::string_view segment = APath.substr(0, dot);
     const std::string_view rest = APath.substr(dot + 1);
@@ -24,7 +24,10 @@ TPropertyTarget ResolvePropertyPath(TObject& AObject, std::string_view APath) {
     if (auto* scene = dynamic_cast<TSceneObject*>(&AObject)) {
         for (TSceneObject* child : scene->ChildList()) {
             if (!SameText(child->Name(), segment)) continue;
-            if (TPropertyTarget target = ResolvePropertyPath(*child, rest)) return target;
+            if (TPropertyTarget target = ResolvePropertyPath(*child, rest)) {
+                if (!target.Via) target.Via = child;
+                return target;
+            }
         }
     }
     return {};

@@ -12,11 +12,15 @@
 
 namespace velodra {
 
+class TSceneObject;
+
 // A resolved path: the property and the instance it is read and written on. Cache it as long as
-// the objects on the path live.
+// the objects on the path live: a path through a child belongs to that child (Via, the last child
+// passed; nullptr when the path stayed on the object's own properties), which may go on its own.
 struct TPropertyTarget {
     TObject* Instance = nullptr;
     const TPropertyInfo* Property = nullptr;
+    TSceneObject* Via = nullptr;
 
     explicit operator bool() const { return Instance && Property; }
     TValue GetValue() const { return Property->GetValue(*Instance); }
