@@ -14,13 +14,8 @@ constexpr std::uint64_t Mix(std::uint64_t AHash, std::uint64_t AValue) {
 
 } // namespace
 
-void TCornerMemo::Reset(std::size_t ACorners) {
-    std::size_t slots = 0;
-    if (ACorners > 0) {
-        slots = 1024;
-        while (slots < 2 * ACorners) slots *= 2;
-    }
-    FSlots.assign(slots, TSlot{});
+void TCornerMemo::Reset(std::size_t) {
+    FSlots.assign(SlotCount, TSlot{});
     FUsed = 0;
 }
 
@@ -56,42 +51,29 @@ std::uint64_t TCornerMemo::Hash(const TKey& AKey) {
                    static_cast<std::uint32_t>(AKey.SmoothGroup));
     h = Mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(AKey.Colors[0])) << 32) |
                    static_cast<std::uint32_t>(AKey.Colors[1]));
-    return Mix(h, static_cast<std::uint64_t>(AKey.TextureCount) << 8 | static_cast<std::uint8_t>(AKey.ColorCount));
-}
-
-const TCornerMemo::TSlot* TCornerMemo::Probe(const TKey& AKey, std::uint64_t AHash) const {
-    const std::size_t mask = FSlots.size() - 1;
-    // The high bits of the multiply are the best mixed.
-    for (std::size_t slot = static_cast<std::size_t>(AHash >> 32) & mask;; slot = (slot + 1) & mask) {
-        const TSlot& s = FSlots[slot];
-        if (s.VertexPlusOne == 0 || s.Key == AKey) return &s;
-    }
+    h = Mix(h, static_cast<std::uint64_t>(AKey.TextureCount) << 8 | static_cast<std::uint8_t>(AKey.ColorCount));
+    // Final avalanche: neighbouring corners (consecutive indices) must land far apart.
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
 }
 
 std::int64_t TCornerMemo::Find(const TVertexID& ACorner) const {
     TKey key;
     if (FSlots.empty() || !MakeKey(ACorner, key)) return -1;
-    const TSlot* slot = Probe(key, Hash(key));
-    return slot->VertexPlusOne == 0 ? -1 : static_cast<std::int64_t>(slot->VertexPlusOne) - 1;
+    const TSlot& slot = FSlots[Hash(key) & (SlotCount - 1)];
+    return slot.VertexPlusOne != 0 && slot.Key == key ? static_cast<std::int64_t>(slot.VertexPlusOne) - 1 : -1;
 }
 
 void TCornerMemo::Remember(const TVertexID& ACorner, std::uint32_t AVertex) {
     TKey key;
     if (!MakeKey(ACorner, key)) return;
-    if (FSlots.empty()) Reset(1);
-    if ((FUsed + 1) * 2 > FSlots.size()) Grow();
-    auto* slot = const_cast<TSlot*>(Probe(key, Hash(key)));
-    if (slot->VertexPlusOne == 0) ++FUsed;
-    *slot = {key, AVertex + 1};
-}
-
-void TCornerMemo::Grow() {
-    std::vector<TSlot> old(FSlots.size() * 2);
-    old.swap(FSlots);
-    for (const TSlot& s : old) {
-        if (s.VertexPlusOne == 0) continue;
-        *const_cast<TSlot*>(Probe(s.Key, Hash(s.Key))) = s;
-    }
+    if (FSlots.empty()) Reset(0);
+    TSlot& slot = FSlots[Hash(key) & (SlotCount - 1)];
+    if (slot.VertexPlusOne == 0) ++FUsed;
+    // A corner that lands where another was remembered takes its place: the slot holds the latest.
+    slot = {key, AVertex + 1};
 }
 
 } // namespace velodra

@@ -1,9 +1,11 @@
 #pragma once
-// The vertex number each polygon corner of a vertex cache already resolved to, by the corner's
-// source indices. In a mesh most corners repeat one another (a grid vertex is a corner of up to six
-// triangles); a repeated corner gives the same record and so the same vertex, without building the
-// record, hashing its 104 bytes and comparing it again. Corners with more than two texture or colour
-// sets are not remembered.
+// The vertex numbers that recent polygon corners of a vertex cache resolved to, by the corners'
+// source indices. In a mesh most corners repeat one another soon after (a grid vertex is a corner of
+// up to six triangles of neighbouring polygons); a repeated corner gives the same record and so the
+// same vertex, without building the record, hashing its 104 bytes and comparing it again. The
+// table is small and direct-mapped, so that it stays in the processor's cache: a corner that lands
+// on another's slot replaces it, and a forgotten corner only takes the full way again. Corners with
+// more than two texture or colour sets are not remembered.
 #include "defs/VertexCache.hpp"
 
 #include <cstdint>
@@ -13,8 +15,8 @@ namespace velodra {
 
 class TCornerMemo {
 public:
-    // Forgets everything and sizes the table for about ACorners distinct corners.
-    void Reset(std::size_t ACorners);
+    // Forgets everything (the table's size is fixed).
+    void Reset(std::size_t ACorners = 0);
     // Forgets everything and keeps the table's size (the sources a corner points into changed).
     void Forget();
     // The vertex number remembered for ACorner, or -1.
@@ -33,10 +35,9 @@ private:
         TKey Key;
         std::uint32_t VertexPlusOne = 0; // 0: free
     };
+    static constexpr std::size_t SlotCount = 8192; // 384 KB
     static bool MakeKey(const TVertexID& ACorner, TKey& AKey);
     static std::uint64_t Hash(const TKey& AKey);
-    const TSlot* Probe(const TKey& AKey, std::uint64_t AHash) const;
-    void Grow();
 
     std::vector<TSlot> FSlots;
     std::size_t FUsed = 0;
