@@ -1,6 +1,7 @@
 # Velodra: the two commands of the README, plus a few conveniences.
 #   make test   install what is missing, build with the sanitizers, run every test
 #   make demo   install what is missing, build and run the demonstration
+#   make capture  the demonstration rendered headless into PNG frames and a GIF
 #   make test-clang  the same tests built by clang (its sanitizers check more than g++'s)
 #   make fuzz   build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS
 BUILD_DIR   ?= build/asan
@@ -10,7 +11,7 @@ FUZZ_DIR    ?= build/fuzz
 FUZZ_SECONDS ?= 180
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench release test-clang fuzz clean
+.PHONY: all deps configure build test demo capture bench release test-clang fuzz clean
 
 all: build
 
@@ -34,8 +35,15 @@ bench: release
 	@for b in $(RELEASE_DIR)/bench/velodra_bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 demo: release
-	@if [ -x $(RELEASE_DIR)/app/velodra-demo ]; then cd app/assets && ../../$(RELEASE_DIR)/app/velodra-demo; \
-	 else echo "The demonstration program is not built yet: it arrives with the runtime scene, the viewport and the main form."; exit 1; fi
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display here: rendering the demonstration headless instead."; \
+	  cd app/assets && ../../$(RELEASE_DIR)/tools/velodra-capture --out ../../$(RELEASE_DIR)/capture; \
+	else cd app/assets && ../../$(RELEASE_DIR)/app/velodra-demo; fi
+
+# The demonstration headless: frames (and a GIF) of its animation, as the window shows them.
+capture: release
+	@cd app/assets && ../../$(RELEASE_DIR)/tools/velodra-capture --out ../../$(RELEASE_DIR)/capture \
+	  --gif ../../$(RELEASE_DIR)/capture/demo.gif
 
 test-clang: deps
 	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,6 +1,6 @@
 // A form built from its stored description: components by class and name, owned by the form and
-// parented as listed, values through the registered properties, then Loaded and OnCreate; and
-// descriptions that are wrong in one place.
+// parented as listed, values through the registered properties, then Loaded, with OnCreate bound;
+// and descriptions that are wrong in one place.
 #include "TestSupport.hpp"
 #include "UiTestSupport.hpp"
 #include "platform/comp/ClassRegistration.hpp"
@@ -73,6 +73,9 @@ TEST_F(FormDescription, BuildsTheComponentsSetsTheirValuesThenLoadsThemAndCreate
                                         "Properties": { "LightType": "Spot", "Color": "#FF00FF00",
                                                         "SpotCutOff": 30, "Position": { "Z": -5, "Y": 2.5 } } } ] } ]
     })", Handlers());
+    EXPECT_EQ(CreatedWith, nullptr) << "the description binds OnCreate; the application fires it";
+    ASSERT_TRUE(Form->OnCreate);
+    Form->OnCreate(Form.get());
     EXPECT_EQ(Form->Name(), "Form1");
     EXPECT_EQ(Form->Caption(), "Form1");
     EXPECT_EQ(Form->ClientWidth(), 320);
@@ -94,7 +97,7 @@ TEST_F(FormDescription, BuildsTheComponentsSetsTheirValuesThenLoadsThemAndCreate
     EXPECT_EQ(light->SpotCutOff(), 30.0f);
     EXPECT_EQ(light->Position().Point(), (TPoint3D{0, 2.5f, -5}));
     EXPECT_EQ(CreatedWith, Form.get());
-    EXPECT_TRUE(ProbeLoadedAtCreate) << "OnCreate comes after every component is loaded";
+    EXPECT_TRUE(ProbeLoadedAtCreate);
 }
 
 TEST_F(FormDescription, AWrongPlaceIsNamedWithWhatIsWrong) {

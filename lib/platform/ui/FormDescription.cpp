@@ -168,7 +168,6 @@ void LoadFormDescription(TForm& AForm, std::string_view ADescription, const TFor
         throw;
     }
     for (TComponent* component : made) component->Loaded();
-    if (AForm.OnCreate) AForm.OnCreate(&AForm);
 }
 
 } // namespace velodra

@@ -14,8 +14,8 @@
 // through the registered properties (so their setters run): numbers, booleans and strings as they
 // are, enumerations by name, colours as "#AARRGGBB", points as [x, y, z], and an object property
 // (a point object) as an object of its own properties. While the description is read every
-// component has csLoading; afterwards each gets Loaded, in creation order, and then the form's
-// OnCreate fires.
+// component has csLoading; afterwards each gets Loaded, in creation order (the form first). The
+// form's OnCreate is bound, not fired: TApplication::CreateForm fires it, reporting what it raises.
 #include "platform/comp/Events.hpp"
 
 #include <functional>

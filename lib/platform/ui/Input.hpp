@@ -46,7 +46,18 @@ constexpr int WheelDeltaPerStep = 120;
 using TMouseEvent = std::function<void(TObject* ASender, TMouseButton AButton, TShiftState AShift, float AX, float AY)>;
 using TMouseMoveEvent = std::function<void(TObject* ASender, TShiftState AShift, float AX, float AY)>;
 using TMouseWheelEvent = std::function<void(TObject* ASender, TShiftState AShift, int AWheelDelta, bool& AHandled)>;
-// AKey: the window system's key code (GLFW key numbers); AKeyChar: the character typed, 0 for none.
+// Key codes of the window system for keys without a character of their own.
+namespace vk {
+constexpr int Space = 32;
+constexpr int Escape = 256;
+constexpr int Right = 262;
+constexpr int Left = 263;
+constexpr int KeypadSubtract = 333;
+constexpr int KeypadAdd = 334;
+} // namespace vk
+
+// AKey: the window system's key code (GLFW key numbers; letters and digits are their upper-case
+// ASCII codes); AKeyChar: the character typed, 0 for none.
 using TKeyEvent = std::function<void(TObject* ASender, int& AKey, char32_t& AKeyChar, TShiftState AShift)>;
 
 } // namespace velodra

@@ -1,0 +1,131 @@
+#include "MainForm.hpp"
+
+#include "UserModelBuilder.hpp"
+
+#include "defs/ModelDef.hpp"
+#include "environment/Light.hpp"
+#include "environment/SkyBox.hpp"
+#include "environment/SmoothCameraController.hpp"
+#include "platform/comp/ClassRegistration.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/image/Bitmap.hpp"
+#include "platform/ui/FormDescription.hpp"
+#include "scene/Animation.hpp"
+#include "scene/AnimationManager.hpp"
+#include "scene/Model.hpp"
+#include "scene/SkeletonKeyAnimation.hpp"
+#include "viewport/Viewport.hpp"
+
+#include <algorithm>
+#include <ctime>
+
+namespace velodra {
+
+VELODRA_IMPLEMENT_CLASS(TForm1, "Unit1")
+
+namespace {
+
+TVelodraAnimation* CurrentAnimation(TVelodraModel* AModel) {
+    TVelodraAnimationManager* manager = AModel ? AModel->AnimationManager() : nullptr;
+    return manager ? manager->Current() : nullptr;
+}
+
+} // namespace
+
+TForm1::TForm1(TComponent* AOwner, bool AHeadless) : TForm(AOwner, AHeadless) {}
+
+void TForm1::LoadDescription(const std::string& AText) {
+    LoadFormDescription(*this, AText, [this](const std::string& AHandler) -> TNotifyEvent {
+        if (AHandler == "FormCreate") return [this](TObject* ASender) { FormCreate(ASender); };
+        return {};
+    });
+}
+
+void TForm1::Loaded() {
+    TForm::Loaded();
+    // The fields are bound by name, as a form description binds them.
+    VelodraViewport1 = dynamic_cast<TVelodraViewport*>(FindComponent("VelodraViewport1"));
+    VelodraLight1 = dynamic_cast<TVelodraLight*>(FindComponent("VelodraLight1"));
+    VelodraSkyBox1 = dynamic_cast<TVelodraSkyBox*>(FindComponent("VelodraSkyBox1"));
+    if (VelodraViewport1) {
+        VelodraViewport1->OnKeyDown = [this](TObject*, int& AKey, char32_t& AKeyChar, TShiftState AShift) {
+            KeyDown(AKey, AKeyChar, AShift);
+        };
+    }
+}
+
+void TForm1::FormCreate(TObject*) {
+    SetCaption(Caption() + " - " + KeyHelp);
+    if (auto* controller = VelodraViewport1 ? VelodraViewport1->GetDesignCameraController() : nullptr) {
+        FHomeRotation = controller->RotationAngle().Point();
+        FHomePosition = controller->Position().Point();
+        if (controller->Camera()) FHomeCamera = controller->Camera()->Position().Point();
+    }
+    // A definition the builder cannot make (a missing texture) leaves the form without a model.
+    std::unique_ptr<TModelDef> definition = TUserModelBuilder::Build();
+    FModel = TVelodraModel::LoadNewModelFromDef(VelodraViewport1, definition.release(), {});
+    FModel->SetParent(VelodraViewport1);
+    FModel->SetShowJoints(true);
+    if (TVelodraAnimation* animation = CurrentAnimation(FModel)) animation->Start();
+}
+
+void TForm1::TogglePause() {
+    if (TVelodraAnimation* animation = CurrentAnimation(FModel); animation && animation->Skeleton())
+        animation->Skeleton()->SetPause(!animation->Skeleton()->Pause());
+}
+
+void TForm1::StepFrame() {
+    TVelodraAnimation* animation = CurrentAnimation(FModel);
+    if (!animation || !animation->Skeleton() || !animation->Skeleton()->Pause()) return;
+    // One frame of the fixed frame rate, while the animation stays paused.
+    TSkeletonKeyAnimation& skeleton = *animation->Skeleton();
+    skeleton.SetPause(false);
+    const double frame = 1.0 / 60.0;
+    skeleton.ProcessTick(skeleton.CurrentTime() + frame, frame);
+    skeleton.SetPause(true);
+    if (VelodraViewport1) VelodraViewport1->Invalidate();
+}
+
+void TForm1::ChangeSpeed(double AFactor) {
+    if (TVelodraAnimation* animation = CurrentAnimation(FModel))
+        animation->SetSpeed(std::clamp(animation->Speed() * AFactor, 1.0 / 16.0, 16.0));
+}
+
+void TForm1::ResetCamera() {
+    auto* controller = VelodraViewport1 ? VelodraViewport1->GetDesignCameraController() : nullptr;
+    if (!controller) return;
+    controller->RotationAngle().SetPoint(FHomeRotation);
+    controller->Position().SetPoint(FHomePosition);
+    if (controller->Camera()) controller->Camera()->Position().SetPoint(FHomeCamera);
+}
+
+void TForm1::ToggleDiagnostics() {
+    if (VelodraViewport1) VelodraViewport1->SetDiagnosticsActive(!VelodraViewport1->DiagnosticsActive());
+}
+
+std::string TForm1::SaveScreenshot() {
+    if (!VelodraViewport1) return {};
+    std::unique_ptr<TBitmap> shot = VelodraViewport1->MakeScreenshot();
+    if (!shot) return {};
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", std::localtime(&now));
+    const std::string name = std::string("velodra-") + stamp + ".png";
+    shot->SaveToFile(name);
+    return name;
+}
+
+void TForm1::KeyDown(int& AKey, char32_t& AKeyChar, TShiftState AShift) {
+    TForm::KeyDown(AKey, AKeyChar, AShift);
+    const char32_t c = AKeyChar;
+    if (AKey == vk::Space || c == U' ') TogglePause();
+    else if (AKey == vk::Right) StepFrame();
+    else if (c == U'+' || c == U'=' || AKey == vk::KeypadAdd) ChangeSpeed(2.0);
+    else if (c == U'-' || AKey == vk::KeypadSubtract) ChangeSpeed(0.5);
+    else if (c == U'r' || c == U'R' || AKey == 'R') ResetCamera();
+    else if (c == U'd' || c == U'D' || AKey == 'D') ToggleDiagnostics();
+    else if (c == U'p' || c == U'P' || AKey == 'P') SaveScreenshot();
+    else if (AKey == vk::Escape) Close();
+}
+
+} // namespace velodra

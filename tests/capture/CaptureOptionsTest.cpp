@@ -1,0 +1,59 @@
+// The command line of velodra-capture: defaults, every option, and arguments that are wrong.
+#include "CaptureOptions.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velodra {
+namespace {
+
+TEST(CaptureOptions, DefaultsAndEveryOption) {
+    std::string error;
+    const auto defaults = ParseCaptureOptions({}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->OutDir, "capture");
+    EXPECT_EQ(defaults->Width, 640);
+    EXPECT_EQ(defaults->Height, 480);
+    EXPECT_EQ(defaults->Fps, 30);
+    EXPECT_EQ(defaults->FrameCount(), 90) << "3 s at 30 frames a second";
+    EXPECT_DOUBLE_EQ(defaults->TimeOf(45), 1.5);
+
+    const auto all = ParseCaptureOptions({"--out", "shots", "--width", "320", "--height", "200", "--fps", "24",
+                                          "--start", "1.5", "--duration", "0.5", "--gif", "a.gif"},
+                                         error);
+    ASSERT_TRUE(all) << error;
+    EXPECT_EQ(all->OutDir, "shots");
+    EXPECT_EQ(all->Width, 320);
+    EXPECT_EQ(all->Height, 200);
+    EXPECT_EQ(all->Gif, "a.gif");
+    EXPECT_EQ(all->FrameCount(), 12);
+    EXPECT_DOUBLE_EQ(all->TimeOf(12), 2.0);
+    const auto soak = ParseCaptureOptions({"--frames", "36000", "--no-write"}, error);
+    ASSERT_TRUE(soak);
+    EXPECT_EQ(soak->FrameCount(), 36000);
+    EXPECT_TRUE(soak->NoWrite);
+}
+
+TEST(CaptureOptions, WrongArgumentsAreNamed) {
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Error;
+    } cases[] = {
+        {{"--colour", "red"}, "unknown option --colour"},
+        {{"--width"}, "--width needs a value"},
+        {{"--width", "0"}, "invalid value \"0\" for --width"},
+        {{"--fps", "thirty"}, "invalid value \"thirty\" for --fps"},
+        {{"--start", "-1"}, "invalid value \"-1\" for --start"},
+        {{"--duration", "nan"}, "invalid value \"nan\" for --duration"},
+        {{"--frames", "-5"}, "invalid value \"-5\" for --frames"},
+        {{"frames"}, "unexpected argument frames"},
+        {{"--no-write", "--gif", "x.gif"}, "--gif writes a file: it cannot go with --no-write"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCaptureOptions(c.Arguments, error)) << c.Error;
+        EXPECT_EQ(error, c.Error);
+    }
+}
+
+} // namespace
+} // namespace velodra

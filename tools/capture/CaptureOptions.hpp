@@ -1,0 +1,31 @@
+#pragma once
+// The command line of velodra-capture.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velodra {
+
+struct TCaptureOptions {
+    std::string OutDir = "capture";
+    int Width = 640;
+    int Height = 480;
+    int Fps = 30;
+    double Start = 0.0;
+    double Duration = 3.0;
+    std::string Gif;          // empty: no GIF
+    std::optional<long> Frames; // overrides Duration
+    bool NoWrite = false;
+
+    // Frames to render: Frames when given, else Duration x Fps (rounded up).
+    long FrameCount() const;
+    // The animation time frame AIndex shows.
+    double TimeOf(long AIndex) const { return Start + static_cast<double>(AIndex) / Fps; }
+};
+
+// The options, or the reason the arguments are wrong (AError).
+std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string>& AArguments, std::string& AError);
+
+extern const char* const CaptureUsage;
+
+} // namespace velodra

@@ -1,0 +1,75 @@
+// velodra-capture: the demonstration rendered headless into numbered PNG frames (and optionally an
+// animated GIF), with the animation on a clock that moves exactly one frame at a time.
+#include "CaptureOptions.hpp"
+#include "DemoCapture.hpp"
+#include "GifWriter.hpp"
+
+#include "DemoProgram.hpp"
+#include "platform/image/Bitmap.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+using namespace velodra;
+
+namespace {
+
+std::string FrameName(const std::string& ADir, long AIndex) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05ld.png", AIndex);
+    return (std::filesystem::path(ADir) / name).string();
+}
+
+int Capture(const TCaptureOptions& AOptions) {
+    TDemoProgram program;
+    TDemoCapture capture(AOptions.Width, AOptions.Height);
+    if (!AOptions.NoWrite) std::filesystem::create_directories(AOptions.OutDir);
+    std::unique_ptr<TGifWriter> gif;
+    if (!AOptions.Gif.empty())
+        gif = std::make_unique<TGifWriter>(AOptions.Gif, AOptions.Width, AOptions.Height,
+                                           std::max(1, static_cast<int>(100 / AOptions.Fps)));
+    const long frames = AOptions.FrameCount();
+    const std::size_t residentAtStart = ResidentBytes();
+    std::size_t residentAfterWarmUp = residentAtStart;
+    const auto started = std::chrono::steady_clock::now();
+    for (long i = 0; i < frames; ++i) {
+        const TBitmap& frame = capture.RenderAt(AOptions.TimeOf(i));
+        if (i == std::min<long>(frames - 1, 100)) residentAfterWarmUp = ResidentBytes();
+        if (AOptions.NoWrite) continue;
+        frame.SaveToFile(FrameName(AOptions.OutDir, i));
+        if (gif) gif->AddFrame(frame);
+    }
+    if (gif) gif->Close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (AOptions.NoWrite) {
+        std::printf("%ld frames in %.1f s (%.1f frames a second); resident memory %.1f MB at the start, %.1f MB after "
+                    "the first frames, %.1f MB at the end\n",
+                    frames, seconds, seconds > 0 ? frames / seconds : 0.0, residentAtStart / 1e6,
+                    residentAfterWarmUp / 1e6, ResidentBytes() / 1e6);
+    } else {
+        const auto where = [](const std::string& APath) {
+            return std::filesystem::weakly_canonical(std::filesystem::absolute(APath)).string();
+        };
+        std::printf("%ld frames written to %s%s%s\n", frames, where(AOptions.OutDir).c_str(), gif ? ", and " : "",
+                    gif ? where(AOptions.Gif).c_str() : "");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "velodra-capture: %s\n%s", error.c_str(), CaptureUsage);
+        return 2;
+    }
+    try {
+        return Capture(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velodra-capture: %s\n", e.what());
+        return 1;
+    }
+}
