@@ -3,4 +3,11 @@
 
 namespace velodra {
 const char* VersionText() { return "Velodra 0.1"; }
+
+void RegisterEngineClasses() {
+    // Naming the classes pulls their units out of the static libraries; their metaclasses register
+    // as they are built.
+    (void)TVelodraLight::StaticClass();
+    (void)TVelodraCamera::StaticClass();
+}
 } // namespace velodra

@@ -32,4 +32,9 @@
 namespace velodra {
 // "Velodra <major>.<minor>".
 const char* VersionText();
+
+// Makes sure every class that scene loading creates by name (lights, cameras) is linked into the
+// program and registered, whichever of them the program names itself. A program that loads models
+// calls it once at start-up.
+void RegisterEngineClasses();
 } // namespace velodra

@@ -112,6 +112,7 @@ private:
     };
     void IssueBatch(const TBatchCall& ACall);
     void IssueDrawCall(const TBatchCall& ACall, const void* AIndexData, int AIndexCount);
+    void IssueCallerIndexed(const TBatchCall& ACall);
     void IssueLayers(const TBatchCall& ACall, ILayeredMaterial& ALayers);
 
     // Errors of clear and read-back go through these so they are raised with the method's text.

@@ -282,7 +282,7 @@ private:
 // Step 3: one draw call, from the cache's static indices when it has them, else from the caller's.
 void TVelodraContextOpenGLES::IssueBatch(const TBatchCall& ACall) {
     if (!ACall.Cache) {
-        IssueDrawCall(ACall, ACall.Indices, ACall.IndexCount);
+        IssueCallerIndexed(ACall);
         return;
     }
     const std::int64_t bytes = ACall.Cache->BindStaticIndices();
@@ -297,9 +297,16 @@ void TVelodraContextOpenGLES::IssueBatch(const TBatchCall& ACall) {
         const int indexCount = ACall.IndexSize == 2 || ACall.IndexSize == 4 ? static_cast<int>(bytes / ACall.IndexSize) : 0;
         IssueDrawCall(ACall, nullptr, indexCount);
     } else {
-        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        IssueDrawCall(ACall, ACall.Indices, ACall.IndexCount);
+        IssueCallerIndexed(ACall);
     }
+}
+
+// The caller's indices are in memory. An element buffer an earlier draw left bound (buffers are
+// released lazily within a scene) would make GL read the index pointer as an offset into that
+// buffer: the draw would take a cached mesh's indices, or none at all.
+void TVelodraContextOpenGLES::IssueCallerIndexed(const TBatchCall& ACall) {
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    IssueDrawCall(ACall, ACall.Indices, ACall.IndexCount);
 }
 
 void TVelodraContextOpenGLES::IssueDrawCall(const TBatchCall& ACall, const void* AIndexData, int AIndexCount) {

@@ -27,7 +27,8 @@ void BindRequestedDefaultProgram();
 void ProgramDeleted(GLuint AProgram);
 
 // Buffer bindings. Array and element-array buffers are released lazily: a draw that binds the same
-// buffer again right after needs no call at all. Other targets bind and unbind at once.
+// buffer again right after needs no call at all, and a draw that reads from memory binds 0 first.
+// Other targets bind and unbind at once.
 void BindBuffer(GLenum ATarget, GLuint ABuffer);
 void ReleaseBuffer(GLenum ATarget, GLuint ABuffer);
 // Binds 0 wherever a release is pending (at the end of a scene, after a failed draw).

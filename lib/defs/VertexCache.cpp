@@ -1,5 +1,6 @@
 #include "defs/VertexCache.hpp"
 
+#include "defs/CornerMemo.hpp"
 #include "defs/Crc32.hpp"
 #include "defs/MaterialDefs.hpp"
 #include "platform/core/Format.hpp"
@@ -99,7 +100,8 @@ bool VertexDataEquals(const TVertexData& A, const TVertexData& B) {
     return true;
 }
 
-TVertexCache::TVertexCache(std::uint32_t ADefaultCapacity) : FDefaultCapacity(ADefaultCapacity) {
+TVertexCache::TVertexCache(std::uint32_t ADefaultCapacity)
+    : FDefaultCapacity(ADefaultCapacity), FCornerMemo(std::make_unique<TCornerMemo>()) {
     PositionSource.reserve(ADefaultCapacity);
     NormalSource.reserve(ADefaultCapacity);
     BinormalSource.reserve(ADefaultCapacity);
@@ -129,14 +131,28 @@ void TVertexCache::CheckColorSet(int AIndex) const {
     }
 }
 
-void TVertexCache::SetPositionSource(const std::vector<float>& ASource) { PositionSource = Triples(ASource); }
-void TVertexCache::SetNormalSource(const std::vector<float>& ASource) { NormalSource = Triples(ASource); }
-void TVertexCache::SetBiNormalSource(const std::vector<float>& ASource) { BinormalSource = Triples(ASource); }
-void TVertexCache::SetTangentSource(const std::vector<float>& ASource) { TangentSource = Triples(ASource); }
+// A source replaced as a whole gives old corner indices new data: the remembered corners go.
+void TVertexCache::SetPositionSource(const std::vector<float>& ASource) {
+    PositionSource = Triples(ASource);
+    FCornerMemo->Forget();
+}
+void TVertexCache::SetNormalSource(const std::vector<float>& ASource) {
+    NormalSource = Triples(ASource);
+    FCornerMemo->Forget();
+}
+void TVertexCache::SetBiNormalSource(const std::vector<float>& ASource) {
+    BinormalSource = Triples(ASource);
+    FCornerMemo->Forget();
+}
+void TVertexCache::SetTangentSource(const std::vector<float>& ASource) {
+    TangentSource = Triples(ASource);
+    FCornerMemo->Forget();
+}
 
 void TVertexCache::SetNormalSource(const std::vector<float>& ASource, const TMatrix3D& ATransform) {
     NormalSource = Triples(ASource);
     for (TPoint3D& n : NormalSource) n = (n * ATransform).Normalize();
+    FCornerMemo->Forget();
 }
 
 void TVertexCache::SetTextureSource(int AIndex, const std::vector<float>& ASource, bool AConvertToUV, int AStride) {
@@ -150,6 +166,7 @@ void TVertexCache::SetTextureSource(int AIndex, const std::vector<float>& ASourc
         const float v = ASource[i * stride + 1];
         source.emplace_back(ASource[i * stride], AConvertToUV ? 1.0f - v : v);
     }
+    FCornerMemo->Forget();
 }
 
 void TVertexCache::SetColorSource(int AIndex, const std::vector<float>& ASource) {
@@ -159,6 +176,7 @@ void TVertexCache::SetColorSource(int AIndex, const std::vector<float>& ASource)
     for (std::size_t i = 0; i + 3 < ASource.size(); i += 4) {
         source.emplace_back(ASource[i], ASource[i + 1], ASource[i + 2], ASource[i + 3]);
     }
+    FCornerMemo->Forget();
 }
 
 std::int32_t TVertexCache::AddPositionSource(const TPoint3D& APoint) { return Append(PositionSource, APoint); }
@@ -284,6 +302,7 @@ void TVertexCache::ResetBuckets(const std::vector<TVertexData>* AVertices) {
     FBucketCount = 0;
     FNextInBucket.clear();
     FHashedVertices = AVertices;
+    FCornerMemo->Reset(FDefaultCapacity);
 }
 
 void TVertexCache::GrowBuckets() {
@@ -336,18 +355,30 @@ void TVertexCache::EmitTriangle(const TVertexID& A, const TVertexID& B, const TV
     if (FHashedVertices != &AVertices || FNextInBucket.size() > AVertices.size() || FBuckets.empty()) {
         ResetBuckets(&AVertices);
     }
-    // All three records and keys first, so that the three bucket reads (cache misses in a large
-    // mesh) overlap instead of following one another. The records are reused from corner to corner;
-    // only new vertices are copied into the list.
+    // A corner seen before resolves to its vertex at once. For the others, all records and keys
+    // first, so that the bucket reads (cache misses in a large mesh) overlap instead of following
+    // one another. The records are reused from corner to corner; only new vertices are copied into
+    // the list.
     const TVertexID* corners[3] = {&A, &B, &C};
-    std::uint32_t keys[3];
+    std::uint32_t keys[3] = {};
+    bool known[3];
+    TTriangleIndex triangle;
     for (std::size_t i = 0; i < 3; ++i) {
+        const std::int64_t vertex = FCornerMemo->Find(*corners[i]);
+        known[i] = vertex >= 0 && static_cast<std::size_t>(vertex) < AVertices.size();
+        if (known[i]) {
+            triangle[i] = static_cast<std::uint32_t>(vertex);
+            continue;
+        }
         FillVertex(*corners[i], FCorners[i]);
         keys[i] = static_cast<std::uint32_t>(GetVertexHash(FCorners[i]));
         __builtin_prefetch(&FBuckets[keys[i] & (FBuckets.size() - 1)]);
     }
-    TTriangleIndex triangle;
-    for (std::size_t i = 0; i < 3; ++i) triangle[i] = Deduplicate(FCorners[i], keys[i], AVertices);
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (known[i]) continue;
+        triangle[i] = Deduplicate(FCorners[i], keys[i], AVertices);
+        FCornerMemo->Remember(*corners[i], triangle[i]);
+    }
     AIndices.push_back(triangle);
     for (std::size_t i = 0; i < 3; ++i) IndexMap.AddIndex(static_cast<std::uint32_t>(corners[i]->Position), triangle[i]);
 }
@@ -402,6 +433,7 @@ std::int32_t TVertexCache::AddPoints(std::int32_t AIndexOffset, std::vector<TVer
 
 void TVertexCache::ClearMaps() {
     IndexMap.Clear();
+    FCornerMemo->Reset(0);
     FBuckets.clear();
     FBucketCount = 0;
     FNextInBucket.clear();

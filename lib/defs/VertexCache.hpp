@@ -6,6 +6,7 @@
 #include "defs/VertexData.hpp"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -47,6 +48,8 @@ enum class TCacheIndexKind : std::uint8_t { ikTriangleIndex = 0, ikPointIndex = 
 std::uint64_t GetVertexHash(const TVertexData& AVertex);
 // Equality within the tolerances the de-duplication uses.
 bool VertexDataEquals(const TVertexData& A, const TVertexData& B);
+
+class TCornerMemo;
 
 class TVertexCache {
 public:
@@ -148,6 +151,8 @@ private:
         std::uint32_t First = 0;
     };
     std::vector<TBucket> FBuckets;
+    // Corners already resolved, valid for the vertex list the buckets describe.
+    std::unique_ptr<TCornerMemo> FCornerMemo;
     std::size_t FBucketCount = 0;
     std::vector<std::uint32_t> FNextInBucket;
     const std::vector<TVertexData>* FHashedVertices = nullptr;

@@ -32,10 +32,7 @@ void InstallMeshBuffers(TMeshData* AData) {
 } // namespace
 
 void TVelodraMesh::RegisterProperties(TPropertyRegistrar<TVelodraMesh>& R) {
-    R.Add("WrapMode", [](const TVelodraMesh& m) { return static_cast<std::int32_t>(m.WrapMode()); },
-          [](TVelodraMesh& m, std::int32_t v) {
-              m.SetWrapMode(EnumFromOrdinal(v, TMeshWrapMode::Resize, "TMeshWrapMode"));
-          });
+    R.Add("WrapMode", &TVelodraMesh::WrapMode, &TVelodraMesh::SetWrapMode);
     R.Add("Coordinates", &TVelodraMesh::Coordinates, &TVelodraMesh::SetCoordinates);
     R.Add("ShowNormals", &TVelodraMesh::ShowNormals, &TVelodraMesh::SetShowNormals);
     R.Add("FlatShading", &TVelodraMesh::FlatShading, &TVelodraMesh::SetFlatShading);

@@ -4,6 +4,7 @@
 // placements (instances) and forms a tree of sub-meshes. A skinned mesh keeps its per-vertex joints;
 // the armature writes the skinned positions into the mesh data.
 #include "platform/context/MaterialSource.hpp"
+#include "platform/core/EnumerationNames.hpp"
 #include "platform/gfx/MeshData.hpp"
 #include "platform/math/Colors.hpp"
 #include "scene/MeshInstances.hpp"
@@ -28,6 +29,10 @@ struct TVertexData;
 class TVertexJointsList;
 
 enum class TMeshWrapMode : std::uint8_t { Original = 0, Fit = 1, Stretch = 2, Resize = 3 };
+template <> struct TEnumerationNames<TMeshWrapMode> {
+    static constexpr const char* TypeName = "TMeshWrapMode";
+    static constexpr std::array<std::string_view, 4> Names{"Original", "Fit", "Stretch", "Resize"};
+};
 
 class TVelodraMesh : public TVelodraTransform, public IMaterialSourceUser {
     VELODRA_CLASS(TVelodraMesh, TVelodraTransform)

@@ -3,6 +3,7 @@
 // shares with the renderers that draw for it.
 #include "context/ContextTypes.hpp"
 #include "platform/context/ContextTypes.hpp"
+#include "platform/core/EnumerationNames.hpp"
 #include "platform/math/Points.hpp"
 
 #include <cstdint>
@@ -24,6 +25,10 @@ enum class TRenderPassMethod : std::uint8_t { RenderListToFBO, RectToFBO };
 enum class TRenderPassRenderingProc : std::uint8_t { DefaultRendering, ListRendering };
 
 enum class TRendererType : std::uint8_t { ForwardRenderer, LegacyRenderer };
+template <> struct TEnumerationNames<TRendererType> {
+    static constexpr const char* TypeName = "TRendererType";
+    static constexpr std::array<std::string_view, 2> Names{"ForwardRenderer", "LegacyRenderer"};
+};
 
 enum class TRendererFlag : std::uint8_t { IgnoreRenderTargets, IgnoreCompositeCtrl, IgnoreEmissiveBlur, IgnoreGlobalIllum };
 using TRendererFlags = TEnumSet<TRendererFlag>;

@@ -26,6 +26,42 @@ namespace velodra {
 
 VELODRA_IMPLEMENT_CLASS(TVelodraViewport, "Viewport")
 
+void TVelodraViewport::RegisterProperties(TPropertyRegistrar<TVelodraViewport>& R) {
+    using V = TVelodraViewport;
+    const auto colour = [](TAlphaColor (V::*AGet)() const, void (V::*ASet)(TAlphaColor)) {
+        return std::pair{[AGet](const V& v) { return TAlphaColorValue{(v.*AGet)()}; },
+                         [ASet](V& v, TAlphaColorValue c) { (v.*ASet)(c.Value); }};
+    };
+    R.Add("RendererType", &V::RendererType, &V::SetRendererType);
+    R.Add("ManualRendering", &V::ManualRendering, &V::SetManualRendering);
+    R.Add("UseFixedFrameRate", &V::UseFixedFrameRate, &V::SetUseFixedFrameRate);
+    R.Add("FixedFrameRate", &V::FixedFrameRate, &V::SetFixedFrameRate);
+    R.Add("FrustumCulling", &V::FrustumCulling, &V::SetFrustumCulling);
+    R.Add("HighRes", &V::HighRes, &V::SetHighRes);
+    R.Add("VSync", &V::VSync, &V::SetVSync);
+    R.Add("NearPlane", &V::NearPlane, &V::SetNearPlane);
+    R.Add("FarPlane", &V::FarPlane, &V::SetFarPlane);
+    R.Add("Fog", &V::Fog, &V::SetFog);
+    R.Add("FogDensity", &V::FogDensity, &V::SetFogDensity);
+    R.Add("FogStart", &V::FogStart, &V::SetFogStart);
+    R.Add("FogEnd", &V::FogEnd, &V::SetFogEnd);
+    const auto fog = colour(&V::FogColor, &V::SetFogColor);
+    R.Add("FogColor", fog.first, fog.second);
+    R.Add("OpaqueSaturation", &V::OpaqueSaturation, &V::SetOpaqueSaturation);
+    R.Add("TranslucentSaturation", &V::TranslucentSaturation, &V::SetTranslucentSaturation);
+    R.Add("CompositeSaturation", &V::CompositeSaturation, &V::SetCompositeSaturation);
+    R.Add("EmissiveBlur", &V::EmissiveBlur, &V::SetEmissiveBlur);
+    R.Add("GlobalIllumDetail", &V::GlobalIllumDetail, &V::SetGlobalIllumDetail);
+    R.Add("GlobalIllumSoftness", &V::GlobalIllumSoftness, &V::SetGlobalIllumSoftness);
+    R.Add("ShadowStrength", &V::ShadowStrength, &V::SetShadowStrength);
+    R.Add("ReflectionStrength", &V::ReflectionStrength, &V::SetReflectionStrength);
+    R.Add("FXAA", &V::FXAA, &V::SetFXAA);
+    R.Add("DiagnosticsActive", &V::DiagnosticsActive, &V::SetDiagnosticsActive);
+    const auto background = colour(&V::Color, &V::SetColor);
+    R.Add("Color", background.first, background.second);
+    R.Add("Multisample", &V::Multisample, &V::SetMultisample);
+}
+
 namespace {
 
 // Design objects carry this tag and are never stored.

@@ -51,6 +51,9 @@ public:
     explicit TVelodraViewport(TComponent* AOwner);
     ~TVelodraViewport() override;
 
+    // Every setting below under its own name (colours as colours, enumerations by name).
+    static void RegisterProperties(TPropertyRegistrar<TVelodraViewport>& R);
+
     // ---- settings ----
     TRendererType RendererType() const { return FRendererType; }
     // Replaces the renderer by one of the type (raises "unsupported renderer type set" for others).

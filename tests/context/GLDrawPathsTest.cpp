@@ -20,6 +20,24 @@ void AddHalf(TVertexBuffer& AVertices, TIndexBuffer& AIndices, float AX, TAlphaC
     AddQuad(AVertices, AIndices, AX, -1, AX + 1, 1, AColor);
 }
 
+// Makes AMesh a static mesh of its own, its vertices and indices uploaded to GPU buffers.
+void MakeStatic(TMeshBufferObject& AMesh, const TVertexBuffer& AVertices, const TIndexBuffer& AIndices) {
+    AMesh.SetStaticBuffer(&AMesh);
+    AMesh.PushData(TMeshBufferComponent::All, AVertices);
+    AMesh.PushIndices(AIndices);
+}
+
+// The left half in red as a static mesh; its arrays stay to tell draws the vertex layout.
+struct TStaticLeftHalf {
+    TVertexBuffer Vertices;
+    TIndexBuffer Indices;
+    TMeshBufferObject Mesh;
+    TStaticLeftHalf() : Vertices(PositionColor()), Indices(0, TIndexFormat::UInt16) {
+        AddHalf(Vertices, Indices, -1, TAlphaColors::Red);
+        MakeStatic(Mesh, Vertices, Indices);
+    }
+};
+
 // One layer over the base draw.
 class TOneLayer : public ILayeredMaterial {
 public:
@@ -80,20 +98,14 @@ TEST_P(GLCacheDraw, TakesVerticesFromTheCache) {
     const TCacheCase& c = GetParam();
     TVelodraContext& context = MakeContext(8, 4);
     TTestMaterial material;
-    TVertexBuffer meshVertices(PositionColor());
-    TIndexBuffer meshIndices(0, TIndexFormat::UInt16);
-    AddHalf(meshVertices, meshIndices, -1, TAlphaColors::Red);
-    TMeshBufferObject mesh;
-    mesh.SetStaticBuffer(&mesh);
-    mesh.PushData(TMeshBufferComponent::All, meshVertices);
-    mesh.PushIndices(meshIndices);
+    TStaticLeftHalf mesh;
 
     TVertexBuffer moved(PositionColor());
     TIndexBuffer unused(0, TIndexFormat::UInt16);
     AddHalf(moved, unused, 0, TAlphaColors::Lime);
     const std::vector<std::uint8_t> positions = TAnimationFrameCompression::ExtractPositions(moved);
     const std::vector<std::uint8_t> records(moved.Buffer(), moved.Buffer() + moved.Size());
-    TAnimationFrameBuffer frame(&mesh);
+    TAnimationFrameBuffer frame(&mesh.Mesh);
     if (c.FrameData != TMeshBufferComponent::Indices) {
         const auto& data = c.FrameData == TMeshBufferComponent::Vertex ? positions : records;
         if (c.Compressed)
@@ -133,6 +145,48 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing of its own: the static mesh as it is.
         TCacheCase{"StaticOnly", TMeshBufferComponent::Indices, false, TAlphaColors::Red, Cleared}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// A draw from the caller's memory after a cached draw of the same scene: the cached mesh's index
+// buffer, kept bound for whatever draws next, is not where the plain draw finds its indices.
+struct TAfterCacheCase {
+    const char* Name;
+    TIndexFormat Format;
+    int Instances;
+};
+
+class GLDrawAfterCache : public GLTest, public ::testing::WithParamInterface<TAfterCacheCase> {};
+
+TEST_P(GLDrawAfterCache, ReadsItsIndicesFromTheCallersMemory) {
+    const TAfterCacheCase& c = GetParam();
+    TVelodraContext& context = MakeContext(8, 4);
+    TTestMaterial material;
+    TStaticLeftHalf mesh;
+    TVertexBuffer vertices(PositionColor());
+    TIndexBuffer indices(0, c.Format);
+    AddHalf(vertices, indices, 0, TAlphaColors::Lime);
+    const TMatrix3D identity = TMatrix3D::Identity();
+
+    ASSERT_TRUE(context.BeginSceneRendering());
+    context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);
+    context.DrawPrimitives(TPrimitivesKind::Triangles, nullptr, nullptr, mesh.Vertices.GetVertexDeclarations(),
+                           mesh.Vertices.VertexSize(), 4, 2, 6, &material.Material, 1,
+                           TVelodraDrawCommand{.Cache = &mesh.Mesh});
+    context.DrawTriangles(vertices, indices, &material.Material, 1,
+                          TVelodraDrawCommand{.InstanceCount = c.Instances,
+                                              .InstanceMatrices = c.Instances > 0 ? &identity : nullptr});
+    context.EndSceneRendering();
+
+    const auto frame = ReadFrame();
+    EXPECT_EQ(Pixel(frame, 1, 2), TAlphaColors::Red) << "the cached mesh";
+    EXPECT_EQ(Pixel(frame, 6, 2), TAlphaColors::Lime) << "the draw from memory after it";
+    EXPECT_EQ(TVelodraContext::DrawCallDiagnostics().DrawCalls, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(GLPlainDraws, GLDrawAfterCache,
+                         ::testing::Values(TAfterCacheCase{"UInt16", TIndexFormat::UInt16, 0},
+                                           TAfterCacheCase{"UInt32", TIndexFormat::UInt32, 0},
+                                           TAfterCacheCase{"Instanced", TIndexFormat::UInt16, 1}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(GLTest, ACacheThatCannotBeDrawnRaisesAndBindsNothing) {
     TVelodraContext& context = MakeContext(4, 4);
@@ -411,9 +465,7 @@ TEST_F(GLTest, ASceneEndsWithTheDefaultProgramAndNothingBound) {
     TIndexBuffer indices(0, TIndexFormat::UInt16);
     AddQuad(vertices, indices, -1, -1, 1, 1, TAlphaColors::Red);
     TMeshBufferObject mesh;
-    mesh.SetStaticBuffer(&mesh);
-    mesh.PushData(TMeshBufferComponent::All, vertices);
-    mesh.PushIndices(indices);
+    MakeStatic(mesh, vertices, indices);
 
     ASSERT_TRUE(context.BeginSceneRendering());
     context.Clear(TClearTargets{TClearTarget::Color, TClearTarget::Depth}, Cleared, 1, 0);

@@ -112,6 +112,24 @@ TEST(VertexCache, SharedAndDistinctCorners) {
     EXPECT_EQ(cache.Indices.size(), 2u);
 }
 
+TEST(VertexCache, EqualDataMergesWhateverItsIndicesAndAReplacedSourceGivesNewVertices) {
+    TVertexCache cache(16);
+    cache.SetPositionSource({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}); // points 0 and 3 are the same place
+    const TTriangleID first = {Corner(0), Corner(1), Corner(2)};
+    const TTriangleID again = {Corner(3), Corner(1), Corner(2)};
+    cache.AddTriangle(0, first, cache.Vertices, cache.Indices, TVertexOrder::CW);
+    cache.AddTriangle(3, first, cache.Vertices, cache.Indices, TVertexOrder::CW);
+    cache.AddTriangle(6, again, cache.Vertices, cache.Indices, TVertexOrder::CW);
+    EXPECT_EQ(cache.Vertices.size(), 3u) << "a repeated corner and an equal one resolve to the same vertices";
+    EXPECT_EQ(cache.Indices[2], cache.Indices[0]);
+
+    // New data behind the same indices: the corners resolve anew.
+    cache.SetPositionSource({5, 0, 0, 6, 0, 0, 7, 0, 0, 8, 0, 0});
+    cache.AddTriangle(9, first, cache.Vertices, cache.Indices, TVertexOrder::CW);
+    ASSERT_EQ(cache.Vertices.size(), 6u);
+    EXPECT_EQ(cache.Vertices[3].Position, (TPoint3D{6, 0, 0})) << "clockwise takes corner 1 first";
+}
+
 TEST(VertexCache, GetVertexDefaultsAndErrors) {
     TVertexCache cache;
     cache.AddPositionSource({1, 2, 3});

@@ -5,6 +5,7 @@
 #include "formats/vdm/VdmFile.hpp"
 #include "formats/vdm/VdmHeader.hpp"
 #include "platform/TestSupport.hpp"
+#include "platform/core/MemoryStreamBuf.hpp"
 #include "platform/json/JsonText.hpp"
 
 #include <bson/bson.h>
@@ -336,6 +337,14 @@ TEST(VdmFile, EveryVariantReadsTheSameDocument) {
             TForwardOnlyBuffer pipe(FileBytes(format, options, payload));
             std::istream forwardOnly(&pipe);
             EXPECT_EQ(ToJSONText(ReadVDMFile(forwardOnly).Document.Root()), expected) << format << " " << int(options);
+            // Bytes already in memory (a mapped file) are decoded where they lie, BSON without a copy.
+            const std::string bytes = FileBytes(format, options, payload);
+            TMemoryStreamBuf memory(bytes);
+            std::istream inMemory(&memory);
+            const TVDMFileContent mapped = ReadVDMFile(inMemory);
+            EXPECT_EQ(ToJSONText(mapped.Document.Root()), expected) << format << " " << int(options);
+            EXPECT_EQ(mapped.StoredPayloadBytes, payload.size());
+            EXPECT_TRUE(memory.Remaining().empty()) << "the whole file is read";
             if (format == 1 && options == 0x04) {
                 EXPECT_NE(payload.find("\n  \"Values\": ["), std::string::npos);
             }
@@ -357,6 +366,7 @@ TEST(VdmFile, HostileFilesRaiseTheirMessages) {
         {"invalid utf-8", FileBytes(1, 0x04, "{\"Id\":\"\xFF\"}"),
          "failed to read json data: invalid JSON at offset 7: Invalid encoding in string."},
         {"empty bson", FileBytes(0, 0x00, ""), "failed to read bson data"},
+        {"truncated bson", FileBytes(0, 0x00, std::string("\x20\x00\x00\x00\x02Id\x00", 8)), "failed to read bson data"},
         {"not zlib", FileBytes(1, 0x02, "{\"Id\":\"m\"}"), "compressed model data is corrupt: incorrect header check"},
     };
     for (const Case& c : cases) {
@@ -371,6 +381,9 @@ TEST(VdmFile, HostileFilesRaiseTheirMessages) {
     TForwardOnlyBuffer pipe(bigFile);
     std::istream forwardOnly(&pipe);
     EXPECT_EQ(MessageOf([&] { ReadVDMFile(forwardOnly, 4096); }), "model data is larger than the limit of 4096 bytes");
+    TJSONDocument large = TJSONDocument::Parse("{\"Id\":\"" + std::string(5000, 'x') + "\"}");
+    std::istringstream bigBson(FileBytes(0, 0, JSONToBSON(large.Root())));
+    EXPECT_EQ(MessageOf([&] { ReadVDMFile(bigBson, 4096); }), "model data is larger than the limit of 4096 bytes");
 }
 
 } // namespace

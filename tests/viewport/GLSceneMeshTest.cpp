@@ -1,16 +1,19 @@
 // Engine meshes drawn through a headless viewport: a cube's outward faces survive face culling
-// with their vertex colours, and a model's wireframe draws with its material or not at all.
+// with their vertex colours and a mesh drawn from its GPU buffer looks as it did from its own
+// vertices, under either renderer; a model's wireframe draws with its material or not at all.
 #include "RendererFixtures.hpp"
 
 #include "defs/MeshDef.hpp"
 #include "defs/ModelDef.hpp"
 #include "environment/Light.hpp"
 #include "materials/MaterialPresets.hpp"
+#include "platform/context/ColorMaterial.hpp"
 #include "platform/sys/MainThread.hpp"
 #include "platform/ui/BitmapCanvas.hpp"
 #include "platform/ui/Form.hpp"
 #include "platform/ui/WindowSystem.hpp"
 #include "scene/Cube.hpp"
+#include "scene/Mesh.hpp"
 #include "scene/Model.hpp"
 #include "viewport/Viewport.hpp"
 
@@ -56,11 +59,22 @@ protected:
     TVelodraViewport* Viewport = nullptr;
 };
 
-TEST_F(GLSceneMesh, ACubeShowsTheFaceTowardsTheCameraInItsColourWithBackFacesCulled) {
+// Static meshes draw from their definition's GPU buffer; the composite renderer draws the scene into
+// its G-buffer and then composes it with passes of its own, which must find nothing of the mesh's
+// buffers in their way.
+class GLSceneMeshRenderers : public GLSceneMesh, public ::testing::WithParamInterface<TRendererType> {
+protected:
+    void SetUp() override {
+        GLSceneMesh::SetUp();
+        Viewport->SetRendererType(GetParam());
+    }
+};
+
+TEST_P(GLSceneMeshRenderers, ACubeShowsTheFaceTowardsTheCameraInItsColourWithBackFacesCulled) {
     auto* cube = new TVelodraCube(Viewport);
     cube->SetParent(Viewport);
     cube->SetMaterialSource(new TVelodraVertexColorMaterialSource(Viewport));
-    Viewport->SetRendererType(TRendererType::LegacyRenderer);
+    ASSERT_TRUE(cube->IsStatic());
     const TBitmap& front = Frame();
     const TAlphaColor seen = front.GetPixel(Size / 2, Size / 2);
     EXPECT_GT(Channel(seen, 8), 150) << std::hex << seen << ": the cyan -Z face";
@@ -68,6 +82,33 @@ TEST_F(GLSceneMesh, ACubeShowsTheFaceTowardsTheCameraInItsColourWithBackFacesCul
     EXPECT_LT(Channel(seen, 16), 60) << std::hex << seen;
     EXPECT_EQ(front.GetPixel(2, 2), front.GetPixel(Size - 3, Size - 3)) << "background around it";
 }
+
+TEST_P(GLSceneMeshRenderers, AMeshMadeStaticLooksAsItDidFromItsOwnVertices) {
+    auto* def = new TMeshDef(nullptr);
+    def->AddPolygon(std::vector<TPoint3D>{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    def->FaceOrientation = TFaceOrientation::TwoFace;
+    auto* mesh = new TVelodraMesh(Viewport); // owns the definition
+    mesh->LoadFromDefinition(def);
+    mesh->SetParent(Viewport);
+    auto* material = new TColorMaterialSource(Viewport);
+    material->SetColor(TAlphaColors::Lime);
+    mesh->SetMaterialSource(material);
+    ASSERT_EQ(Frame().GetPixel(Size / 2, Size / 2), TAlphaColors::Lime) << "from the mesh's own vertices";
+
+    mesh->SetIsStatic(true);
+    const TBitmap& frame = Frame();
+    ASSERT_NE(def->BufferObject(), nullptr) << "the GPU buffer is made by the main-thread queue";
+    EXPECT_EQ(frame.GetPixel(Size / 2, Size / 2), TAlphaColors::Lime) << "from the GPU buffer";
+    EXPECT_EQ(frame.GetPixel(2, 2), frame.GetPixel(Size - 3, Size - 3)) << "background around it";
+    EXPECT_NE(frame.GetPixel(2, 2), TAlphaColors::Lime);
+    EXPECT_FALSE(Viewport->IsControlFailed(mesh));
+}
+
+INSTANTIATE_TEST_SUITE_P(GLRenderers, GLSceneMeshRenderers,
+                         ::testing::Values(TRendererType::ForwardRenderer, TRendererType::LegacyRenderer),
+                         [](const auto& AInfo) {
+                             return AInfo.param == TRendererType::ForwardRenderer ? "Composite" : "Legacy";
+                         });
 
 TEST_F(GLSceneMesh, AWireframeDrawsWithTheModelsMaterialAndWithoutOneDrawsNothing) {
     auto* def = new TModelDef(nullptr, nullptr);

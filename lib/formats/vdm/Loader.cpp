@@ -6,6 +6,8 @@
 #include "formats/vdm/LoaderRegistry.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/MappedFile.hpp"
+#include "platform/core/MemoryStreamBuf.hpp"
 #include "platform/core/Text.hpp"
 
 #include <fstream>
@@ -46,6 +48,13 @@ template <typename TRead>
 std::unique_ptr<TModelDef> ReadFromSource(const TVelodraLoadOptions& AOptions, const char* ACaller, TRead ARead) {
     switch (AOptions.FileInfo.Kind) {
     case TVelodraSourceKind::File: {
+        // Mapped, the payload is decoded where it lies; what cannot be mapped is read as a stream.
+        const TMappedFile mapped(AOptions.FileInfo.PathOrUID);
+        if (mapped.Mapped()) {
+            TMemoryStreamBuf bytes(mapped.Bytes());
+            std::istream stream(&bytes);
+            return ARead(stream);
+        }
         std::ifstream file = OpenFileForReading(AOptions.FileInfo.PathOrUID);
         return ARead(file);
     }

@@ -6,9 +6,11 @@
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Memory.hpp"
+#include "platform/core/MemoryStreamBuf.hpp"
 #include "platform/json/JsonText.hpp"
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 namespace velodra {
@@ -33,6 +35,23 @@ std::size_t RemainingBytes(std::istream& AStream) {
         return 0;
     }
     return static_cast<std::size_t>(end - here);
+}
+
+Exception PayloadTooLarge(std::size_t AMaxBytes) {
+    return Exception(Format("model data is larger than the limit of %d bytes", static_cast<std::int64_t>(AMaxBytes)));
+}
+
+// The bytes from the read position to the end when the stream reads them from memory already (a
+// mapped file, a string); empty otherwise.
+std::string_view BytesInMemory(std::istream& AStream) {
+    if (auto* memory = dynamic_cast<TMemoryStreamBuf*>(AStream.rdbuf())) return memory->Remaining();
+    if (auto* text = dynamic_cast<std::stringbuf*>(AStream.rdbuf())) {
+        const std::streampos here = AStream.tellg();
+        const std::string_view all = text->view();
+        if (here == std::streampos(-1) || static_cast<std::size_t>(here) > all.size()) return {};
+        return all.substr(static_cast<std::size_t>(here));
+    }
+    return {};
 }
 
 } // namespace
@@ -67,9 +86,7 @@ void WriteVDMFile(std::ostream& AStream, const TVDMHeader& AHeader, std::string_
 
 std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std::size_t AMaxBytes,
                            std::size_t* AStoredBytes) {
-    auto tooLarge = [&] {
-        return Exception(Format("model data is larger than the limit of %d bytes", static_cast<std::int64_t>(AMaxBytes)));
-    };
+    auto tooLarge = [&] { return PayloadTooLarge(AMaxBytes); };
     std::string stored;
     // A stream that knows its length (files, strings) is read in one go, straight into the result;
     // what it holds beyond that, and streams that cannot tell, are read in chunks.
@@ -111,6 +128,17 @@ TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes) {
     TVDMFileContent content;
     content.Header = TVDMHeader::Read(AStream);
     if (!IsKnownFormat(content.Header.Format)) throw Exception("invalid VDM format set");
+    // An uncompressed BSON payload that is in memory already is walked where it lies: no copy, and
+    // no fresh buffer whose pages are faulted in one by one.
+    if (content.Header.Format == static_cast<std::uint32_t>(TVDMFormat::BSON) && !content.Header.Zipped()) {
+        if (const std::string_view bytes = BytesInMemory(AStream); !bytes.empty()) {
+            if (bytes.size() > AMaxBytes) throw PayloadTooLarge(AMaxBytes);
+            content.StoredPayloadBytes = content.PayloadBytes = bytes.size();
+            content.Document = BSONToJSON(bytes);
+            AStream.seekg(0, std::ios::end);
+            return content;
+        }
+    }
     std::string payload = ReadVDMPayload(AStream, content.Header, AMaxBytes, &content.StoredPayloadBytes);
     content.PayloadBytes = payload.size();
     content.Document = DecodeVDMPayload(content.Header, std::move(payload));

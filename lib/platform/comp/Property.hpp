@@ -8,6 +8,8 @@
 
 #include <any>
 #include <functional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
     TValueKind ValueKind() const { return FValueKind; }
     const TMetaClass& DeclaringClass() const { return *FDeclaringClass; }
     const TMetaClass* ObjectClass() const { return FObjectClass ? &FObjectClass() : nullptr; }
+    // The names of an enumeration property's values by ordinal; empty for other properties.
+    std::span<const std::string_view> EnumerationNames() const { return FEnumerationNames; }
+    void SetEnumerationNames(std::span<const std::string_view> ANames) { FEnumerationNames = ANames; }
     bool IsReadable() const;
     bool IsWritable() const;
 
@@ -74,6 +79,7 @@ private:
     TValueKind FValueKind;
     const TMetaClass* FDeclaringClass;
     TClassGetter FObjectClass;
+    std::span<const std::string_view> FEnumerationNames;
     TValueGetter FGetValue;
     TValueSetter FSetValue;
     TObjectGetter FGetObject;

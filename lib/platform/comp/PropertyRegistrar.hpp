@@ -8,6 +8,7 @@
 // The kind follows from the getter's type: a pointer to (or reference of) a framework object is an
 // object property, std::vector<E> a dynamic array, a record type a record, anything else a scalar.
 #include "platform/comp/Property.hpp"
+#include "platform/core/EnumerationNames.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/math/Math3D.hpp"
 
@@ -75,6 +76,20 @@ template <class T> struct TPropertyValueTraits<T, std::enable_if_t<std::is_integ
             throw EArgumentOutOfRangeException(Format("%d is out of the property's range", v));
         }
         return static_cast<T>(v);
+    }
+};
+
+// An enumeration travels as its ordinal; one outside the named values is refused.
+template <class T> struct TPropertyValueTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
+    using Names = TEnumerationNames<T>;
+    static constexpr TPropertyKind Kind = TPropertyKind::Scalar;
+    static constexpr TValueKind ValueKind = TValueKind::Int32;
+    static TValue ToValue(T AValue) { return TValue(static_cast<std::int32_t>(AValue)); }
+    static T FromValue(const TValue& AValue) {
+        const std::int32_t ordinal = AValue.AsInteger();
+        if (ordinal < 0 || ordinal >= static_cast<std::int32_t>(Names::Names.size()))
+            throw EArgumentOutOfRangeException(Format("%d is not a valid %s", ordinal, Names::TypeName));
+        return static_cast<T>(ordinal);
     }
 };
 
@@ -174,6 +189,7 @@ TPropertyRegistrar<C>& TPropertyRegistrar<C>::Add(std::string AName, G AGetter, 
     } else {
         using VT = detail::TPropertyValueTraits<Bare>;
         auto info = std::make_unique<TPropertyInfo>(AName, VT::Kind, VT::ValueKind, FClass);
+        if constexpr (std::is_enum_v<Bare>) info->SetEnumerationNames(TEnumerationNames<Bare>::Names);
         auto getter = [AGetter, cls, AName](TObject& AInstance) -> TValue {
             return VT::ToValue(std::invoke(AGetter, Cast(AInstance, *cls, AName)));
         };

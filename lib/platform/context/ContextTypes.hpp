@@ -2,6 +2,7 @@
 // Value types of the framework's 3D context: states, clear targets, multisampling, primitive kinds,
 // stencil settings, context styles, light descriptions, and the integer rectangle and size that
 // render targets are measured in.
+#include "platform/core/EnumerationNames.hpp"
 #include "platform/math/Colors.hpp"
 #include "platform/math/Points.hpp"
 
@@ -54,6 +55,10 @@ enum class TClearTarget : std::uint8_t { Color, Depth, Stencil };
 using TClearTargets = TEnumSet<TClearTarget>;
 
 enum class TMultisample : std::uint8_t { None, TwoSamples, FourSamples };
+template <> struct TEnumerationNames<TMultisample> {
+    static constexpr const char* TypeName = "TMultisample";
+    static constexpr std::array<std::string_view, 3> Names{"None", "TwoSamples", "FourSamples"};
+};
 // Samples of a multisample setting: 0, 2 or 4.
 constexpr int MultisampleSamples(TMultisample A) {
     return A == TMultisample::FourSamples ? 4 : A == TMultisample::TwoSamples ? 2 : 0;
@@ -72,6 +77,10 @@ enum class TContextShaderArch : std::uint8_t { Undefined, GLSL };
 enum class TProjectionKind : std::uint8_t { Camera, Screen };
 
 enum class TLightType : std::uint8_t { Directional, Point, Spot };
+template <> struct TEnumerationNames<TLightType> {
+    static constexpr const char* TypeName = "TLightType";
+    static constexpr std::array<std::string_view, 3> Names{"Directional", "Point", "Spot"};
+};
 
 // What a light hands to the context for shading.
 struct TLightDescription {

@@ -7,6 +7,15 @@ namespace velodra {
 
 VELODRA_IMPLEMENT_CLASS(TLight, "Platform.Objects3D")
 
+void TLight::RegisterProperties(TPropertyRegistrar<TLight>& R) {
+    R.Add("LightType", &TLight::LightType, &TLight::SetLightType);
+    R.Add("Color", [](const TLight& l) { return TAlphaColorValue{l.Color()}; },
+          [](TLight& l, TAlphaColorValue v) { l.SetColor(v.Value); });
+    R.Add("SpotCutOff", &TLight::SpotCutOff, &TLight::SetSpotCutOff);
+    R.Add("SpotExponent", &TLight::SpotExponent, &TLight::SetSpotExponent);
+    R.Add("Enabled", &TLight::Enabled, &TLight::SetEnabled);
+}
+
 TLight::TLight(TComponent* AOwner) : TControl3D(AOwner) {}
 
 TLight::~TLight() {

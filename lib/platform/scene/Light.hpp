@@ -13,6 +13,9 @@ public:
     explicit TLight(TComponent* AOwner);
     ~TLight() override;
 
+    // Registered: LightType, Color (colour), SpotCutOff, SpotExponent, Enabled.
+    static void RegisterProperties(TPropertyRegistrar<TLight>& R);
+
     TAlphaColor Color() const { return FColor; }
     void SetColor(TAlphaColor AValue);
     TLightType LightType() const { return FLightType; }

@@ -10,6 +10,12 @@ namespace velodra {
 
 VELODRA_IMPLEMENT_CLASS(TControl, "Platform.Controls")
 
+void TControl::RegisterProperties(TPropertyRegistrar<TControl>& R) {
+    R.Add("Align", &TControl::Align, &TControl::SetAlign);
+    R.Add("Width", &TControl::Width, &TControl::SetWidth);
+    R.Add("Height", &TControl::Height, &TControl::SetHeight);
+}
+
 TControl::TControl(TComponent* AOwner) : TSceneObject(AOwner) {}
 
 TControl::~TControl() {

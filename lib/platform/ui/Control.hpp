@@ -5,6 +5,7 @@
 // Its children may be 2D controls or 3D controls (a viewport hosts the 3D scene).
 #include "platform/comp/Events.hpp"
 #include "platform/comp/SceneObject.hpp"
+#include "platform/core/EnumerationNames.hpp"
 #include "platform/math/RectF.hpp"
 #include "platform/ui/Input.hpp"
 
@@ -16,12 +17,19 @@ class TCanvas;
 class TForm;
 
 enum class TAlignLayout : std::uint8_t { None, Client };
+template <> struct TEnumerationNames<TAlignLayout> {
+    static constexpr const char* TypeName = "TAlignLayout";
+    static constexpr std::array<std::string_view, 2> Names{"None", "Client"};
+};
 
 class TControl : public TSceneObject {
     VELODRA_CLASS(TControl, TSceneObject)
 public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
+
+    // Registered: Align, Width, Height.
+    static void RegisterProperties(TPropertyRegistrar<TControl>& R);
 
     // Geometry: Position is the top-left corner in the parent's coordinates.
     TPointF Position() const { return FPosition; }

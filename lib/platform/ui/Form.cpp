@@ -9,6 +9,15 @@ namespace velodra {
 
 VELODRA_IMPLEMENT_CLASS(TForm, "Platform.Forms")
 
+void TForm::RegisterProperties(TPropertyRegistrar<TForm>& R) {
+    R.Add("Caption", [](const TForm& f) { return f.Caption(); },
+          [](TForm& f, const std::string& v) { f.SetCaption(v); });
+    R.Add("ClientWidth", &TForm::ClientWidth, [](TForm& f, int v) { f.SetClientSize(v, f.ClientHeight()); });
+    R.Add("ClientHeight", &TForm::ClientHeight, [](TForm& f, int v) { f.SetClientSize(f.ClientWidth(), v); });
+    R.Add("Fill", [](const TForm& f) { return TAlphaColorValue{f.Fill()}; },
+          [](TForm& f, TAlphaColorValue v) { f.SetFill(v.Value); });
+}
+
 namespace {
 constexpr int DefaultClientWidth = 640;
 constexpr int DefaultClientHeight = 480;

@@ -29,6 +29,9 @@ public:
 
     bool IsRoot() const override { return true; }
 
+    // Registered: Caption, ClientWidth, ClientHeight, Fill (colour).
+    static void RegisterProperties(TPropertyRegistrar<TForm>& R);
+
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& AValue);
     // 640 x 480 by default. The window follows; client-aligned controls follow.
