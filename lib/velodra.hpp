@@ -31,6 +31,8 @@
 #include "scene/VertexGroup.hpp"
 #include "environment/Camera.hpp"
 #include "environment/Light.hpp"
+#include "environment/SkyBox.hpp"
+#include "environment/SkyBoxConfig.hpp"
 #include "environment/SmoothCameraController.hpp"
 
 namespace velodra {

@@ -39,18 +39,6 @@ vec3 toneMapACES_Hill(vec3 color){
 
 )";
 
-const char* const Uncharted2Curve = R"(vec3 Uncharted2Tonemap(vec3 x){
-  const float A = 0.15;
-  const float B = 0.50;
-  const float C = 0.10;
-  const float D = 0.20;
-  const float E = 0.02;
-  const float F = 0.30;
-  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
-}
-
-)";
-
 const char* const GammaEnd = "  return pow(color, vec3(1.0 / 2.2));\n}\n\n";
 
 // The ACES and exposure curves stay linear unless the physically based path wants sRGB out.
@@ -109,7 +97,7 @@ void AppendToneMap(TGLSLTextWriter& AWriter, const std::string& ADefine) {
                      "  color = (color * (6.2 * color + 0.5)) / (color * (6.2 * color + 1.7) + 0.06);\n");
         AWriter.Text(GammaEnd);
     } else {
-        AWriter.Text(Uncharted2Curve);
+        AWriter.Text(GLSLUncharted2Curve());
         AWriter.Text(header);
         AWriter.Text("  const float W = 11.2;\n"
                      "  color *= exposure * 2.0;\n"
@@ -120,6 +108,21 @@ void AppendToneMap(TGLSLTextWriter& AWriter, const std::string& ADefine) {
 }
 
 } // namespace
+
+const char* GLSLUncharted2Curve() {
+    static const char* const text = R"(vec3 Uncharted2Tonemap(vec3 x){
+  const float A = 0.15;
+  const float B = 0.50;
+  const float C = 0.10;
+  const float D = 0.20;
+  const float E = 0.02;
+  const float F = 0.30;
+  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+
+)";
+    return text;
+}
 
 bool AnyToneMappingDefined(const TGLSLTextWriter& AWriter) {
     return std::any_of(ToneMappingDefines.begin(), ToneMappingDefines.end(),

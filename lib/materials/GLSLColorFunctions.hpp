@@ -16,6 +16,10 @@ inline constexpr std::array<const char*, 10> ToneMappingDefines = {
 
 bool AnyToneMappingDefined(const TGLSLTextWriter& AWriter);
 
+// Uncharted2Tonemap(x): the filmic curve of that name (LF line ends), which fixed-text shaders print
+// too.
+const char* GLSLUncharted2Curve();
+
 // Prints exactly one toneMap(color, exposure), or nothing when no tone-mapping define is set.
 void AppendToneMappingFunctions(TGLSLTextWriter& AWriter);
 void AppendFogFunction(TGLSLTextWriter& AWriter);

@@ -5,6 +5,11 @@
 
 namespace velodra {
 
+// The texture functions' texts: the gamma conversions every stage has, and the sampling wrappers
+// (tex2D, tex2DProj, tex3D, texCube) of stages that sample. Fixed-text shaders print them too.
+const std::string& GLSLGammaFunctionsText();
+const std::string& GLSLSamplingFunctionsText();
+
 class TVelodraGLSLTransformFuncsNode : public TVelodraDeclarationNode {
 public:
     using TVelodraDeclarationNode::TVelodraDeclarationNode;
