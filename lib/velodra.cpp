@@ -9,5 +9,6 @@ void RegisterEngineClasses() {
     // as they are built.
     (void)TVelodraLight::StaticClass();
     (void)TVelodraCamera::StaticClass();
+    (void)TVelodraSkyBox::StaticClass();
 }
 } // namespace velodra

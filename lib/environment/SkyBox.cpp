@@ -30,8 +30,7 @@ std::size_t FaceIndex(TVelodraCubeMapFace AFace) {
 
 void TVelodraSkyBox::RegisterProperties(TPropertyRegistrar<TVelodraSkyBox>& R) {
     using S = TVelodraSkyBox;
-    R.Add("Mode", [](S& s) { return static_cast<std::int32_t>(s.Mode()); },
-          [](S& s, std::int32_t v) { s.SetMode(EnumFromOrdinal(v, TVelodraSkyBoxMode::Blank, "TVelodraSkyBoxMode")); });
+    R.Add("Mode", &S::Mode, &S::SetMode);
     R.Add("AllowFog", &S::AllowFog, &S::SetAllowFog);
     R.Add("Crescent", &S::Crescent, &S::SetCrescent);
     R.Add("StarsEnabled", &S::StarsEnabled, &S::SetStarsEnabled);

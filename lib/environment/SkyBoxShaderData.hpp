@@ -3,6 +3,7 @@
 // the material uploads the record as it stands. Its tunable numbers are also described by a table
 // (name, place, range, default) that the setters, the property registry and the JSON configuration
 // share, so that each value is clamped and named in one place.
+#include "platform/core/EnumerationNames.hpp"
 #include "platform/math/Colors.hpp"
 #include "platform/math/Matrix3D.hpp"
 #include "platform/math/Points.hpp"
@@ -19,6 +20,11 @@ class TJSONDocument;
 class TJSONValue;
 
 enum class TVelodraSkyBoxMode : std::uint8_t { CubeMapSkyBox = 0, ProceduralSkyBox = 1, Blank = 2 };
+
+template <> struct TEnumerationNames<TVelodraSkyBoxMode> {
+    static constexpr const char* TypeName = "TVelodraSkyBoxMode";
+    static constexpr std::array<std::string_view, 3> Names{"CubeMapSkyBox", "ProceduralSkyBox", "Blank"};
+};
 
 struct TSkyBoxShaderData {
     TMatrix3D ModelViewProjMatrix;

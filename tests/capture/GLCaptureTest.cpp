@@ -24,7 +24,8 @@
 #define VELODRA_ASAN 1
 #endif
 #ifdef VELODRA_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of live heap bytes (its header is not installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace velodra {
