@@ -143,6 +143,8 @@ public:
     const TViewportDiagnostics& Diagnostics() const { return FDiagnostics; }
     // Objects drawn by the last drawing of the rendering list.
     int RenderedObjects() const { return FRenderedObjects; }
+    // Frames the frame timer rendered since the viewport was made (whether or not diagnostics are on).
+    std::int64_t FramesRendered() const { return FFramesRendered; }
     // Controls left out of frames after their drawing failed (until the scene changes).
     bool IsControlFailed(const TControl3D* AControl) const;
 
@@ -283,6 +285,7 @@ private:
     TBoundingBox FSceneBounds{-64, -64, -64, 64, 64, 64};
     TVelodraFrustum FFrustum;
     int FRenderedObjects = 0;
+    std::int64_t FFramesRendered = 0;
     double FRenderTime = 0;
     int FRenderCycles = 0;
     float FRenderFPS = 0;

@@ -89,6 +89,7 @@ void TVelodraViewport::TimerTick() {
             form->PaintRects();
         }
     }
+    if (rendered) ++FFramesRendered;
     if (FDiagnosticsActive) {
         stopwatch.Stop();
         FDiagnostics.AddFrame(stopwatch.ElapsedSeconds(), rendered);

@@ -8,7 +8,12 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/BitmapCanvas.hpp"
 #include "platform/ui/WindowSystem.hpp"
+#include "scene/Animation.hpp"
+#include "scene/AnimationManager.hpp"
+#include "scene/Model.hpp"
 #include "viewport/Viewport.hpp"
+
+#include <cmath>
 
 #include <fstream>
 #include <unistd.h>
@@ -19,7 +24,6 @@ TDemoCapture::TDemoCapture(int AWidth, int AHeight) {
     TDemoProgram::RegisterClasses();
     TWindowSystem::SetHeadless(true);
     TPlatformServices::SetTimerService(&FClock);
-    FStartTick = FClock.Now;
     FApplication = std::make_unique<TApplication>();
     std::string failure;
     FApplication->OnException = [&failure](std::exception_ptr AError) {
@@ -43,7 +47,26 @@ TDemoCapture::~TDemoCapture() {
 }
 
 const TBitmap& TDemoCapture::RenderAt(double ASeconds) {
-    FClock.Now = FStartTick + ASeconds;
+    // The clock moves by what takes the animation to ASeconds modulo its length: a step across the
+    // end of a loop would restart at 0 and drop the rest of the step, so a new loop starts from its
+    // beginning and moves on from there.
+    double step = ASeconds - FShown;
+    TVelodraAnimation* animation = FForm->FModel && FForm->FModel->AnimationManager()
+                                       ? FForm->FModel->AnimationManager()->Current()
+                                       : nullptr;
+    if (animation && animation->Duration > 0) {
+        const double target = std::fmod(ASeconds, animation->Duration);
+        const double now = std::fmod(FShown, animation->Duration);
+        const bool newLoop = std::floor(ASeconds / animation->Duration) != std::floor(FShown / animation->Duration);
+        if (newLoop || target < now) {
+            animation->Reset();
+            step = target;
+        } else {
+            step = target - now;
+        }
+    }
+    FShown = ASeconds;
+    FClock.Now += step;
     TAnimationTimer::Global().Step();
     FForm->VelodraViewport1->TimerTick();
     return static_cast<const TBitmapCanvas&>(FForm->Canvas()).Bitmap();

@@ -22,8 +22,8 @@ public:
     TDemoCapture(const TDemoCapture&) = delete;
     TDemoCapture& operator=(const TDemoCapture&) = delete;
 
-    // The frame as the window shows it (skinned, FXAA applied) at animation time ASeconds; times
-    // must not go back.
+    // The frame as the window shows it (skinned, FXAA applied) at animation time ASeconds (the
+    // animation loops: ASeconds and ASeconds + its length show the same pose).
     const TBitmap& RenderAt(double ASeconds);
     TForm1& Form() const { return *FForm; }
 
@@ -35,7 +35,7 @@ private:
     };
 
     TStillClock FClock;
-    double FStartTick = 0.0;
+    double FShown = 0.0; // the animation time of the last frame
     std::unique_ptr<TApplication> FApplication;
     TForm1* FForm = nullptr;
 };
