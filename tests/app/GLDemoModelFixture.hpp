@@ -15,6 +15,7 @@
 #include "scene/AnimationManager.hpp"
 #include "scene/Armature.hpp"
 #include "scene/Model.hpp"
+#include "viewport/HeadlessViewport.hpp"
 #include "viewport/Renderer.hpp"
 #include "viewport/Viewport.hpp"
 
@@ -79,31 +80,17 @@ protected:
 
     void SetUp() override {
         GLDemoModel::SetUp();
-        TWindowSystem::SetHeadless(true);
-        RegisterRenderers();
-        Form = std::make_unique<TForm>(nullptr, true);
-        Form->SetClientSize(Width, Height);
-        Viewport = new TVelodraViewport(Form.get());
-        // A point light at the camera, as the demonstration has one.
-        auto* light = new TVelodraLight(Viewport);
-        light->SetLightType(TLightType::Point);
-        light->Position().SetPoint({0, 0, -5});
-        light->SetParent(Viewport);
+        Scene = std::make_unique<THeadlessViewport>(Width, Height);
+        Viewport = Scene->Viewport;
+        Scene->AddPointLight({0, 0, -5}); // at the camera, as the demonstration has one
         Model->SetParent(Viewport);
     }
     void TearDown() override {
         Model->SetParent(nullptr);
-        Form.reset();
+        Scene.reset();
         GLDemoModel::TearDown();
     }
-    const TBitmap& Frame() {
-        Viewport->TimerTick();
-        const TBitmap& frame = static_cast<const TBitmapCanvas&>(Form->Canvas()).Bitmap();
-        if (const char* folder = std::getenv("VELODRA_TEST_FRAMES"))
-            frame.SaveToFile(std::string(folder) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                             ".png");
-        return frame;
-    }
+    const TBitmap& Frame() { return Scene->Frame(); }
     // Where a world point is drawn by the design camera at (0, 0, -5) looking along +Z.
     static TPoint Project(const TPoint3D& APoint) {
         const float pixelsPerUnit = (Height / 2.0f) / std::tan(DegToRad(45.0f) / 2.0f) / (5.0f + APoint.Z);
@@ -117,7 +104,7 @@ protected:
         return ((C >> 16) & 0xFF) > 200 && ((C >> 8) & 0xFF) > 200 && (C & 0xFF) > 200;
     }
 
-    std::unique_ptr<TForm> Form;
+    std::unique_ptr<THeadlessViewport> Scene;
     TVelodraViewport* Viewport = nullptr;
 };
 

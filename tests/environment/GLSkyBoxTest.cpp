@@ -3,6 +3,7 @@
 // the blank colour and its fog, the cube map's faces each upright and unmirrored, the procedural
 // sky's light around the sun, its stars and clouds; the failures of unequal faces.
 #include "materials/GLShaderStage.hpp"
+#include "viewport/HeadlessViewport.hpp"
 #include "viewport/PassFixtures.hpp"
 
 #include "environment/SkyBox.hpp"
@@ -139,11 +140,8 @@ class GLSkyBox : public GLTest, public ::testing::WithParamInterface<TRendererTy
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        TWindowSystem::SetHeadless(true);
-        RegisterRenderers();
-        Form = std::make_unique<TForm>(nullptr, true);
-        Form->SetClientSize(Size, Size);
-        Viewport = new TVelodraViewport(Form.get());
+        Scene = std::make_unique<THeadlessViewport>(Size, Size);
+        Viewport = Scene->Viewport;
         Viewport->SetRendererType(GetParam());
         Sky = new TVelodraSkyBox(Viewport);
         Sky->SetParent(Viewport);
@@ -154,7 +152,7 @@ protected:
         Viewport->SetUsingDesignCamera(false);
     }
     void TearDown() override {
-        Form.reset();
+        Scene.reset();
         GLTest::TearDown();
     }
 
@@ -173,20 +171,9 @@ protected:
         }
     }
 
-    // One frame as the frame timer makes it; with VELODRA_TEST_FRAMES set, written there as PNG.
-    const TBitmap& Frame(const std::string& ASuffix = "") {
-        TMainThread::CheckSynchronize(); // static meshes get their GPU buffers from the main-thread queue
-        Viewport->TimerTick();
-        const TBitmap& frame = static_cast<const TBitmapCanvas&>(Form->Canvas()).Bitmap();
-        if (const char* folder = std::getenv("VELODRA_TEST_FRAMES")) {
-            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            for (char& c : name) c = c == '/' ? '-' : c;
-            frame.SaveToFile(std::string(folder) + "/" + name + ASuffix + ".png");
-        }
-        return frame;
-    }
+    const TBitmap& Frame(const std::string& ASuffix = "") { return Scene->Frame(ASuffix); }
 
-    std::unique_ptr<TForm> Form;
+    std::unique_ptr<THeadlessViewport> Scene;
     TVelodraViewport* Viewport = nullptr;
     TVelodraSkyBox* Sky = nullptr;
     TCamera* Camera = nullptr;

@@ -1,23 +1,16 @@
 // Engine meshes drawn through a headless viewport: a cube's outward faces survive face culling
 // with their vertex colours and a mesh drawn from its GPU buffer looks as it did from its own
 // vertices, under either renderer; a model's wireframe draws with its material or not at all.
+#include "HeadlessViewport.hpp"
 #include "RendererFixtures.hpp"
 
 #include "defs/MeshDef.hpp"
 #include "defs/ModelDef.hpp"
-#include "environment/Light.hpp"
 #include "materials/MaterialPresets.hpp"
 #include "platform/context/ColorMaterial.hpp"
-#include "platform/sys/MainThread.hpp"
-#include "platform/ui/BitmapCanvas.hpp"
-#include "platform/ui/Form.hpp"
-#include "platform/ui/WindowSystem.hpp"
 #include "scene/Cube.hpp"
 #include "scene/Mesh.hpp"
 #include "scene/Model.hpp"
-#include "viewport/Viewport.hpp"
-
-#include <cstdlib>
 
 namespace velodra::test {
 namespace {
@@ -28,34 +21,18 @@ protected:
 
     void SetUp() override {
         GLTest::SetUp();
-        TWindowSystem::SetHeadless(true);
-        RegisterRenderers();
-        Form = std::make_unique<TForm>(nullptr, true);
-        Form->SetClientSize(Size, Size);
-        Viewport = new TVelodraViewport(Form.get());
-        // Lit materials need a light: one at the camera.
-        auto* light = new TVelodraLight(Viewport);
-        light->SetLightType(TLightType::Point);
-        light->Position().SetPoint({0, 0, -5});
-        light->SetParent(Viewport);
+        Scene = std::make_unique<THeadlessViewport>(Size, Size);
+        Viewport = Scene->Viewport;
+        Scene->AddPointLight({0, 0, -5}); // lit materials need a light: one at the camera
     }
     void TearDown() override {
-        Form.reset();
+        Scene.reset();
         GLTest::TearDown();
     }
-    const TBitmap& Frame() {
-        // Static meshes get their GPU buffers from the main-thread queue.
-        TMainThread::CheckSynchronize();
-        Viewport->TimerTick();
-        const TBitmap& frame = static_cast<const TBitmapCanvas&>(Form->Canvas()).Bitmap();
-        if (const char* folder = std::getenv("VELODRA_TEST_FRAMES"))
-            frame.SaveToFile(std::string(folder) + "/" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
-        return frame;
-    }
+    const TBitmap& Frame() { return Scene->Frame(); }
     static int Channel(TAlphaColor C, int AShift) { return static_cast<int>((C >> AShift) & 0xFF); }
 
-    std::unique_ptr<TForm> Form;
+    std::unique_ptr<THeadlessViewport> Scene;
     TVelodraViewport* Viewport = nullptr;
 };
 
