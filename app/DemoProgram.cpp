@@ -28,7 +28,7 @@ std::string ReadText(const std::filesystem::path& APath) {
 } // namespace
 
 TDemoProgram::TDemoProgram() {
-    RegisterContextOpenGLWindows();
+    // The OpenGL context class is registered by the viewport the form makes.
     RegisterClasses();
 }
 

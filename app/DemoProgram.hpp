@@ -11,7 +11,7 @@ class TForm1;
 
 class TDemoProgram {
 public:
-    // Registers the OpenGL context class, then RegisterClasses.
+    // RegisterClasses (the viewport registers the OpenGL context class when the form makes it).
     TDemoProgram();
     // Releases the animation timer and unregisters the context class (which frees the shared
     // OpenGL context). Forms must be gone by then.
