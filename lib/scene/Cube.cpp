@@ -83,7 +83,6 @@ void TVelodraCube::RebuildMesh() {
 
     auto* def = MeshDef();
     if (!def) return;
-    FData->BoundingBox();
     def->ApplyFromMeshData(FData.get());
     if (def->IsStatic()) def->UpdateMeshBuffer();
     else def->SetIsStatic(true);

@@ -85,9 +85,7 @@ void TVelodraMesh::SetIsStatic(bool AValue) {
     const bool wasStatic = def->IsStatic();
     def->SetIsStatic(AValue);
     if (AValue) {
-        // The definition's GPU buffer is drawn from now on; the mesh data's box is kept up to date
-        // before its arrays are emptied.
-        FData->BoundingBox();
+        // The definition's GPU buffer is drawn from now on (and gives the box).
         DoParentChanged(Parent());
         FData->VertexBuffer().SetLength(0);
         FData->IndexBuffer().SetLength(0);
@@ -302,7 +300,7 @@ void TVelodraMesh::SetVertices(const std::map<std::uint32_t, TVertexData>& AValu
 }
 
 void TVelodraMesh::VertexPositionsChanged() {
-    if (FVertexJoints && FData->VertexBuffer().Length() > 0) FSkinnedBox = FData->BoundingBox();
+    FSkinnedBoxStale = true;
 }
 
 // ---- skin ----
@@ -314,7 +312,7 @@ void TVelodraMesh::GenerateVertexJoints(TControllerDef* AController, const TMatr
 
 void TVelodraMesh::ClearVertexJoints() {
     FVertexJoints.reset();
-    FSkinnedBox = TBoundingBox(1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f);
+    FSkinnedBoxStale = true;
 }
 
 // ---- sub-meshes ----

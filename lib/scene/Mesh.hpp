@@ -110,7 +110,7 @@ public:
     // Moves the listed vertices; an index outside the buffer raises "failed to set vertices in mesh -
     // invalid index".
     void SetVertices(const std::map<std::uint32_t, TVertexData>& AValue);
-    // Called after something wrote positions into the mesh data (skinning): the box is measured anew.
+    // Called after something wrote positions into the mesh data (skinning): the box is measured anew when next asked.
     void VertexPositionsChanged();
 
     // ---- skin ----
@@ -212,8 +212,10 @@ private:
     TVelodraMeshMaterialCollection FMaterials;
     TVelodraMeshBehaviourCollection FBehaviours;
     TVelodraMeshCollection FMeshCollection;
-    // The skinned positions' box, measured after each skinning (empty before the first).
-    TBoundingBox FSkinnedBox{1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f};
+    // A skinned mesh's box is its mesh data's (the positions the skin wrote), measured when asked
+    // after they changed, so that skinning itself pays nothing for it.
+    mutable TBoundingBox FSkinnedBox;
+    mutable bool FSkinnedBoxStale = true;
 };
 
 } // namespace velodra

@@ -82,8 +82,12 @@ TMatrix3D TVelodraMesh::GetMeshMatrix() const {
 
 TBoundingBox TVelodraMesh::GetBoundingBox() const {
     TBoundingBox box;
-    if (FVertexJoints && !IsInverted(FSkinnedBox)) {
+    if (FVertexJoints && FData->VertexBuffer().Length() > 0) {
         // Where the skin moved the vertices, not where the definition has them.
+        if (FSkinnedBoxStale) {
+            FSkinnedBox = FData->BoundingBox();
+            FSkinnedBoxStale = false;
+        }
         box = FSkinnedBox;
     } else if (TMeshDef* def = MeshDef()) {
         box = def->GetBoundingBox();
