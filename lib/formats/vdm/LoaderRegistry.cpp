@@ -1,5 +1,6 @@
 #include "formats/vdm/LoaderRegistry.hpp"
 
+#include "formats/gltf/GltfLoader.hpp"
 #include "formats/vdm/VdmExporter.hpp"
 #include "formats/vdm/VdmLoader.hpp"
 
@@ -9,6 +10,8 @@ TExtensionRegistry<TVelodraLoader>& TLoaderRegistry::Loaders() {
     static TExtensionRegistry<TVelodraLoader> registry = [] {
         TExtensionRegistry<TVelodraLoader> loaders;
         loaders.Register(".vdm", std::make_unique<TVelodraLoaderVDM>());
+        loaders.Register(".gltf", std::make_unique<TVelodraLoaderGLTF>());
+        loaders.Register(".glb", std::make_unique<TVelodraLoaderGLTF>());
         return loaders;
     }();
     return registry;

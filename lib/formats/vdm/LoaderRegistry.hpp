@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide maps from file extension to loader and to exporter. Each owns its entries:
 // replacing or removing an entry frees it, and the maps free what is left at shutdown. Both are
-// created on first use with the model package loader and exporter registered under ".vdm".
+// created on first use with the model package loader and exporter registered under ".vdm"; the
+// loaders also read glTF models (".gltf", ".glb").
 #include <map>
 #include <memory>
 #include <string>

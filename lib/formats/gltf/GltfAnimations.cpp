@@ -1,0 +1,251 @@
+// glTF animations as animation definitions: one stage per animated node (its joint or its node of
+// the transform tree), one interpolator per channel. Every track spans the whole animation, so
+// the tracks of an animation stay in step: keys are fractions of its length, a track that starts
+// late or ends early holds its first or last value. Linear keys stay as they are; a step holds its
+// value up to the next key (two keys at that time); cubic splines are sampled into linear keys.
+#include "defs/AnimationDefs.hpp"
+#include "defs/ModelDef.hpp"
+#include "defs/SkeletonDefs.hpp"
+#include "formats/gltf/GltfAxes.hpp"
+#include "formats/gltf/GltfImportContext.hpp"
+#include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace velodra {
+
+namespace {
+
+// Sampling a spline of absurd length would claim memory without end.
+constexpr std::size_t MaxSampledKeys = std::size_t{1} << 20;
+
+enum class TChannelPath : std::uint8_t { Translation, Rotation, Scale };
+
+struct TTrack {
+    std::vector<float> Times;
+    // Width values per key, turned into the engine's axes.
+    std::vector<float> Values;
+    int Width = 3;
+};
+
+struct TChannel {
+    TCustomDef* Target = nullptr;
+    TChannelPath Path = TChannelPath::Translation;
+    TTrack Track;
+};
+
+class TAnimationReader {
+public:
+    TAnimationReader(TGltfContext& AContext, std::size_t AIndex)
+        : FContext(AContext), FAnimation(AContext.Doc.animations[AIndex]),
+          FWhere(GltfPart("animation", AIndex, FAnimation.name)) {}
+
+    // The channels the engine can play; the animation's length in seconds.
+    std::vector<TChannel> ReadChannels(double& ALength) {
+        std::vector<TChannel> channels;
+        ALength = 0.0;
+        bool skippedWeights = false;
+        for (std::size_t c = 0; c < FAnimation.channels.size(); ++c) {
+            const tinygltf::AnimationChannel& channel = FAnimation.channels[c];
+            const std::string where = FWhere + Format(" channel %d", c);
+            TChannel read;
+            if (channel.target_path == "translation") read.Path = TChannelPath::Translation;
+            else if (channel.target_path == "rotation") read.Path = TChannelPath::Rotation;
+            else if (channel.target_path == "scale") read.Path = TChannelPath::Scale;
+            else if (channel.target_path == "weights") {
+                skippedWeights = true;
+                continue;
+            } else {
+                FContext.Fail(Format("%s: unknown target path \"%s\"", where, channel.target_path));
+            }
+            if (channel.target_node < 0) continue; // animates something an extension names
+            if (static_cast<std::size_t>(channel.target_node) >= FContext.Nodes.size())
+                FContext.Fail(Format("%s: target node %d does not exist (%d nodes)", where, channel.target_node,
+                                     FContext.Nodes.size()));
+            const TGltfNodeInfo& node = FContext.Nodes[static_cast<std::size_t>(channel.target_node)];
+            read.Target = node.Joint ? static_cast<TCustomDef*>(node.Joint) : static_cast<TCustomDef*>(node.Def);
+            if (channel.sampler < 0 || static_cast<std::size_t>(channel.sampler) >= FAnimation.samplers.size())
+                FContext.Fail(Format("%s: sampler %d does not exist (%d samplers)", where, channel.sampler,
+                                     FAnimation.samplers.size()));
+            // A node outside the scene is not imported; its tracks are checked all the same.
+            read.Track = ReadSampler(channel.sampler, read.Path, where);
+            if (!read.Target) continue;
+            ALength = std::max(ALength, static_cast<double>(read.Track.Times.back()));
+            channels.push_back(std::move(read));
+        }
+        if (skippedWeights)
+            DebugLog(Format("<WARNING> glTF \"%s\": %s: morph target weights are not imported", FContext.Source.Name, FWhere));
+        return channels;
+    }
+
+private:
+    TTrack ReadSampler(int ASampler, TChannelPath APath, const std::string& AWhere) {
+        const tinygltf::AnimationSampler& sampler = FAnimation.samplers[static_cast<std::size_t>(ASampler)];
+        const std::string where = AWhere + Format(" sampler %d", ASampler);
+        const TGltfAccessor input(FContext.Data, sampler.input, where + " input");
+        input.Expect({1}, {TINYGLTF_COMPONENT_TYPE_FLOAT});
+        if (input.Count() == 0) input.Fail("holds no key times");
+        const std::vector<float> times = input.ReadFloats();
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            if (!std::isfinite(times[k]) || times[k] < 0.0f)
+                input.Fail(Format("gives key %d the time %s (times must be finite and not negative)", k, FloatToStrF(times[k])));
+            if (k > 0 && times[k] < times[k - 1])
+                input.Fail(Format("gives key %d the time %s, before key %d's %s", k, FloatToStrF(times[k]), k - 1,
+                                  FloatToStrF(times[k - 1])));
+        }
+        const int width = APath == TChannelPath::Rotation ? 4 : 3;
+        const TGltfAccessor output(FContext.Data, sampler.output, where + " output");
+        if (APath == TChannelPath::Rotation)
+            output.Expect({4}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                                TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
+        else
+            output.Expect({3}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                                TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
+        const bool cubic = sampler.interpolation == "CUBICSPLINE";
+        if (!cubic && sampler.interpolation != "LINEAR" && sampler.interpolation != "STEP")
+            FContext.Fail(Format("%s: unknown interpolation \"%s\"", where, sampler.interpolation));
+        output.ExpectCount(times.size() * (cubic ? 3 : 1), cubic ? "a cubic spline of its key times" : "its key times");
+        std::vector<float> values(output.Count() * static_cast<std::size_t>(width));
+        output.ReadFloats(reinterpret_cast<std::uint8_t*>(values.data()), 4 * static_cast<std::size_t>(width),
+                          APath == TChannelPath::Scale ? nullptr : GltfAxisSigns);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (!std::isfinite(values[i])) output.Fail(Format("gives key %d a value that is not finite", i / static_cast<std::size_t>(width) / (cubic ? 3 : 1)));
+        TTrack track;
+        track.Width = width;
+        if (cubic) SampleCubic(times, values, width, APath == TChannelPath::Rotation, track, where);
+        else if (sampler.interpolation == "STEP") Hold(times, values, width, track);
+        else {
+            track.Times = times;
+            track.Values = std::move(values);
+        }
+        return track;
+    }
+
+    static void Hold(const std::vector<float>& ATimes, const std::vector<float>& AValues, int AWidth, TTrack& AOut) {
+        const auto w = static_cast<std::size_t>(AWidth);
+        for (std::size_t k = 0; k < ATimes.size(); ++k) {
+            const float* value = &AValues[k * w];
+            AOut.Times.push_back(ATimes[k]);
+            AOut.Values.insert(AOut.Values.end(), value, value + w);
+            if (k + 1 < ATimes.size()) {
+                AOut.Times.push_back(ATimes[k + 1]);
+                AOut.Values.insert(AOut.Values.end(), value, value + w);
+            }
+        }
+    }
+
+    // Hermite segments between keys (in-tangent, value, out-tangent per key), sampled at the
+    // options' rate; rotations are normalised after blending.
+    void SampleCubic(const std::vector<float>& ATimes, const std::vector<float>& AValues, int AWidth, bool ARotation,
+                     TTrack& AOut, const std::string& AWhere) const {
+        const auto w = static_cast<std::size_t>(AWidth);
+        const double rate = FContext.Options.CubicSplineSampleRate > 0.0 ? FContext.Options.CubicSplineSampleRate : 30.0;
+        std::size_t total = 1;
+        for (std::size_t k = 0; k + 1 < ATimes.size(); ++k) {
+            total += static_cast<std::size_t>(std::max(1.0, std::ceil((ATimes[k + 1] - ATimes[k]) * rate)));
+            if (total > MaxSampledKeys)
+                FContext.Fail(Format("%s: the cubic spline would take more than %d samples", AWhere, MaxSampledKeys));
+        }
+        AOut.Times.reserve(total);
+        AOut.Values.reserve(total * w);
+        auto key = [&](std::size_t AKey, std::size_t APart) { return &AValues[(3 * AKey + APart) * w]; };
+        float sample[4];
+        for (std::size_t k = 0; k + 1 < ATimes.size(); ++k) {
+            const double t0 = ATimes[k];
+            const double dt = ATimes[k + 1] - t0;
+            const auto steps = static_cast<std::size_t>(std::max(1.0, std::ceil(dt * rate)));
+            for (std::size_t s = 0; s < steps; ++s) {
+                const double u = static_cast<double>(s) / static_cast<double>(steps);
+                const double u2 = u * u, u3 = u2 * u;
+                const double h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u, h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+                for (std::size_t c = 0; c < w; ++c)
+                    sample[c] = static_cast<float>(h00 * key(k, 1)[c] + h10 * dt * key(k, 2)[c] + h01 * key(k + 1, 1)[c] +
+                                                   h11 * dt * key(k + 1, 0)[c]);
+                if (ARotation) Normalize(sample);
+                AOut.Times.push_back(static_cast<float>(t0 + u * dt));
+                AOut.Values.insert(AOut.Values.end(), sample, sample + w);
+            }
+        }
+        const float* last = key(ATimes.size() - 1, 1);
+        std::copy_n(last, w, sample);
+        if (ARotation) Normalize(sample);
+        AOut.Times.push_back(ATimes.back());
+        AOut.Values.insert(AOut.Values.end(), sample, sample + w);
+    }
+
+    static void Normalize(float (&AQuaternion)[4]) {
+        const double length = std::sqrt(double(AQuaternion[0]) * AQuaternion[0] + double(AQuaternion[1]) * AQuaternion[1] +
+                                        double(AQuaternion[2]) * AQuaternion[2] + double(AQuaternion[3]) * AQuaternion[3]);
+        if (length > 0.0)
+            for (float& c : AQuaternion) c = static_cast<float>(c / length);
+    }
+
+    TGltfContext& FContext;
+    const tinygltf::Animation& FAnimation;
+    std::string FWhere;
+};
+
+// Key fractions of ALength; a first key after 0 and a last key before the end are held there.
+template <class TInterpolator, class TMake>
+void AddKeys(TInterpolator& AInterpolator, const TTrack& ATrack, double ALength, TMake AMake) {
+    const auto w = static_cast<std::size_t>(ATrack.Width);
+    const std::size_t count = ATrack.Times.size();
+    auto fraction = [&](double ASeconds) { return ALength > 0.0 ? static_cast<float>(ASeconds / ALength) : 0.0f; };
+    if (ATrack.Times.front() > 0.0f) AInterpolator.AddKey(0.0f, AMake(&ATrack.Values[0]), TInterpolationType::Linear);
+    for (std::size_t k = 0; k < count; ++k)
+        AInterpolator.AddKey(fraction(ATrack.Times[k]), AMake(&ATrack.Values[k * w]), TInterpolationType::Linear);
+    if (ALength > 0.0 && ATrack.Times.back() < ALength)
+        AInterpolator.AddKey(1.0f, AMake(&ATrack.Values[(count - 1) * w]), TInterpolationType::Linear);
+}
+
+void AddInterpolator(TAnimationStageDef& AStage, const TChannel& AChannel, double ALength) {
+    static const char* const Paths[] = {"Position.Point", "Quaternion", "Scale.Point"};
+    static const char* const Names[] = {"Translation", "Rotation", "Scale"};
+    const auto path = static_cast<std::size_t>(AChannel.Path);
+    std::unique_ptr<TCustomInterpolatorDef> interpolator;
+    if (AChannel.Path == TChannelPath::Rotation) {
+        auto rotation = std::make_unique<TQuaternion3DInterpolatorDef>(&AStage);
+        AddKeys(*rotation, AChannel.Track, ALength, [](const float* v) { return TQuaternion3D(v[0], v[1], v[2], v[3]); });
+        interpolator = std::move(rotation);
+    } else {
+        auto point = std::make_unique<TPoint3DInterpolatorDef>(&AStage);
+        AddKeys(*point, AChannel.Track, ALength, [](const float* v) { return TPoint3D(v[0], v[1], v[2]); });
+        interpolator = std::move(point);
+    }
+    interpolator->Id = AStage.Id + Names[path];
+    interpolator->Path = Paths[path];
+    interpolator->Duration = static_cast<float>(ALength);
+    interpolator->Loop = true;
+    AStage.AddInterpolator(interpolator.get());
+    interpolator.release();
+}
+
+} // namespace
+
+void BuildAnimations(TGltfContext& AContext) {
+    for (std::size_t a = 0; a < AContext.Doc.animations.size(); ++a) {
+        double length = 0.0;
+        const std::vector<TChannel> channels = TAnimationReader(AContext, a).ReadChannels(length);
+        if (channels.empty()) continue;
+        auto animation = std::make_unique<TAnimationDef>(AContext.Model);
+        animation->Id = AContext.Ids.Make(AContext.Doc.animations[a].name, Format("Animation%d", a));
+        std::map<const TCustomDef*, TAnimationStageDef*> stages;
+        for (const TChannel& channel : channels) {
+            TAnimationStageDef*& stage = stages[channel.Target];
+            if (!stage) {
+                auto made = std::make_unique<TAnimationStageDef>(animation.get());
+                made->Id = channel.Target->Id + "_Stage";
+                made->SetReference(channel.Target);
+                animation->AddStage(made.get());
+                stage = made.release();
+            }
+            AddInterpolator(*stage, channel, length);
+        }
+        AContext.Model->AddAnimation(animation.release());
+    }
+}
+
+} // namespace velodra

@@ -1,0 +1,40 @@
+#pragma once
+// A glTF container read into the reader's document. Before the reader sees anything, the binary
+// container's chunks are checked against its size, the JSON for syntax and nesting, and every image
+// that lies in a buffer view against the buffer it names (the reader would point into it
+// unchecked). Afterwards the required extensions are checked against what the importer supports.
+#include "formats/gltf/TinyGltf.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velodra {
+
+struct TGltfSource {
+    // Names the model in messages.
+    std::string Name;
+    // The folder external files are read from; empty: external files are refused.
+    std::string BaseDir;
+};
+
+// Raises EGltfImportError naming the source and the fault.
+[[noreturn]] void FailGltf(const TGltfSource& ASource, const std::string& AWhat);
+
+// Fills AModel from a ".glb" or ".gltf" (told apart by the binary container's magic); data URIs of
+// images are kept as their decoded bytes in Image::image, undecoded.
+void ReadGltfDocument(std::span<const std::uint8_t> ABytes, const TGltfSource& ASource, tinygltf::Model& AModel);
+
+// Percent-escapes of a URI decoded ("a%20b.png" -> "a b.png").
+std::string DecodeUriPath(const std::string& AUri);
+
+// The whole file, read in one go; raises EFOpenError when it cannot be opened and
+// EGltfImportError when it cannot be read.
+std::vector<std::uint8_t> ReadGltfFileBytes(const std::string& APath);
+
+// The bytes of an external file named by a URI, relative to the source's folder: raises when the
+// source has no folder, the URI is absolute or has a scheme, or the file cannot be read.
+std::vector<std::uint8_t> ReadExternalGltfFile(const TGltfSource& ASource, const std::string& AUri, const std::string& AWhat);
+
+} // namespace velodra
