@@ -174,8 +174,7 @@ private:
         return true;
     }
 
-    // glTF's texture coordinates start at the image's top; the engine's at its bottom (its textures
-    // are turned upside down as they are uploaded), so v becomes 1 - v.
+    // glTF's texture coordinates start at the image's top left, as the engine's do.
     void ReadTexCoords(TVertexBuffer& AVertices, int ASet) const {
         std::unique_ptr<TGltfAccessor> coordinates;
         const std::string name = Format("TEXCOORD_%d", ASet);
@@ -184,16 +183,7 @@ private:
                                       TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
                   coordinates))
             return;
-        const TVertexFormat element = TexCoordElement(ASet);
-        std::uint8_t* first = Field(AVertices, element);
-        coordinates->ReadFloats(first, AVertices.VertexSize());
-        for (std::size_t v = 0; v < FVertexCount; ++v) {
-            std::uint8_t* uv = first + v * AVertices.VertexSize();
-            float y;
-            std::memcpy(&y, uv + 4, 4);
-            y = 1.0f - y;
-            std::memcpy(uv + 4, &y, 4);
-        }
+        coordinates->ReadFloats(Field(AVertices, TexCoordElement(ASet)), AVertices.VertexSize());
     }
 
     void ReadColors(TVertexBuffer& AVertices) const {

@@ -137,8 +137,8 @@ void ExpectStripDefinitions(TModelDef& AModel) {
     const TVertexBuffer& vertices = *mesh->GetVertexSource();
     for (std::int64_t v = 0; v < vertices.Length(); ++v) {
         EXPECT_TRUE(Near(vertices.Normal(v), {0, 0, -1})) << v;
-        // v = 1 - v: the engine's texture coordinates start at the image's bottom.
-        EXPECT_FLOAT_EQ(vertices.TexCoord(0, v).Y, static_cast<float>(v / 2) / 2.0f) << v;
+        // Texture coordinates start at the image's top left in both.
+        EXPECT_FLOAT_EQ(vertices.TexCoord(0, v).Y, 1.0f - static_cast<float>(v / 2) / 2.0f) << v;
     }
     // The last two corners of each triangle swap: the engine's front faces wind the other way.
     const TIndexBuffer& indices = *mesh->GetIndexSource();
