@@ -1,6 +1,7 @@
 #include "FuzzTargets.hpp"
 
 #include "defs/ModelDef.hpp"
+#include "formats/gltf/GltfImporter.hpp"
 #include "formats/vdm/Loader.hpp"
 #include "formats/vdm/VdmFile.hpp"
 #include "formats/vdm/VdmLoader.hpp"
@@ -42,6 +43,10 @@ void LoadPayload(TFuzzInput AData, TVDMFormat AFormat) {
 // fuzzer's allocation limit (run-fuzz.sh), which flags a decoder that allocates without asking it.
 constexpr std::int64_t kImageMemoryBudget = std::int64_t{1} << 20;
 
+// Vertex and index arrays a glTF input may make: far beyond what a few kilobytes describe, far
+// below the fuzzer's allocation limit.
+constexpr std::uint64_t kGeometryBudget = std::uint64_t{64} << 20;
+
 template <std::size_t N>
 struct TExtension {
     char Value[N];
@@ -57,6 +62,7 @@ constexpr std::array kTargets = {
     TFuzzTarget{"vdm", LoadPackageFile},
     TFuzzTarget{"json", LoadJsonModel},
     TFuzzTarget{"bson", LoadBsonModel},
+    TFuzzTarget{"gltf", ImportGltf},
     TFuzzTarget{"bmp", DecodeImageAs<".bmp">},
     TFuzzTarget{"gif", DecodeImageAs<".gif">},
     TFuzzTarget{"jpeg", DecodeImageAs<".jpg">},
@@ -80,6 +86,17 @@ void LoadPackageFile(TFuzzInput AData) {
 void LoadJsonModel(TFuzzInput AData) { LoadPayload(AData, TVDMFormat::JSON); }
 
 void LoadBsonModel(TFuzzInput AData) { LoadPayload(AData, TVDMFormat::BSON); }
+
+void ImportGltf(TFuzzInput AData) {
+    TGltfImportOptions options;
+    options.ImageMemoryBudget = kImageMemoryBudget;
+    options.MaxGeometryBytes = kGeometryBudget;
+    try {
+        ImportGltfMemory(AData, "fuzz.glb", "", options);
+    } catch (const Exception&) {
+        // As in LoadPayload.
+    }
+}
 
 void DecodeImage(TFuzzInput AData, std::string_view AExtension) {
     TBitmapLoadOptions options;

@@ -24,10 +24,12 @@ void LoadPackageFile(TFuzzInput AData);
 // A JSON or BSON payload through the package loader's payload reader into definitions.
 void LoadJsonModel(TFuzzInput AData);
 void LoadBsonModel(TFuzzInput AData);
+// A ".gltf" or ".glb" through the glTF importer, from memory (nothing is read from disk).
+void ImportGltf(TFuzzInput AData);
 // Image file bytes through the bitmap's codec entry, as a file of the given extension.
 void DecodeImage(TFuzzInput AData, std::string_view AExtension);
 
-// Every target: "vdm", "json", "bson", and one per image format the engine reads.
+// Every target: "vdm", "json", "bson", "gltf", and one per image format the engine reads.
 std::span<const TFuzzTarget> FuzzTargets();
 // nullptr for an unknown name.
 const TFuzzTarget* FindFuzzTarget(std::string_view AName);

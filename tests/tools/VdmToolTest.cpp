@@ -1,6 +1,11 @@
 // velodra-vdm as its users run it: commands, exit codes, messages.
 #include "VdmTool.hpp"
 
+#include "defs/AssetsManager.hpp"
+#include "defs/MaterialDefs.hpp"
+#include "defs/ModelDef.hpp"
+#include "formats/gltf/GltfWriter.hpp"
+#include "formats/vdm/Loader.hpp"
 #include "formats/vdm/VdmFile.hpp"
 #include "platform/TestSupport.hpp"
 #include "platform/json/JsonText.hpp"
@@ -50,6 +55,8 @@ TEST(VdmTool, WrongUsageExitsWithTwoAndShowsTheUsage) {
         {"convert", "in.vdm", "out.vdm", "--zip=medium"},
         {"convert", "in.vdm", "out.vdm", "--json", "--bson"},
         {"demo-model", "--json"},
+        {"import", "model.glb"},
+        {"import", "model.glb", "out.vdm", "--assets", "x"},
     };
     for (const auto& args : cases) {
         const TRun run = RunTool(args);
@@ -118,6 +125,52 @@ TEST(VdmTool, DemoModelIsSavedAndCounted) {
     }
     const TRun missingAssets = RunTool({"demo-model", folder.File("x.vdm"), "--assets", folder.File("nowhere")});
     EXPECT_EQ(missingAssets.Code, Failure);
+}
+
+TEST(VdmTool, ImportSavesAGltfModelAsAPackageWithItsImagesBesideIt) {
+    test::TTempFolder folder;
+    const std::string glb = test::SkinnedStrip().Glb();
+    const std::string input = folder.Write("strip.glb", {glb.begin(), glb.end()});
+    const TRun info = RunTool({"info", input});
+    ASSERT_EQ(info.Code, Success) << info.Err;
+    for (const char* line : {"format:      glTF 2.0, binary", "meshes:      2", "vertices:    6", "materials:   1",
+                             "joints:      2", "animations:  1"})
+        EXPECT_NE(info.Out.find(line), std::string::npos) << line << "\n" << info.Out;
+    const TRun dump = RunTool({"dump", input});
+    ASSERT_EQ(dump.Code, Success) << dump.Err;
+    EXPECT_NE(dump.Out.find("\"StripSkin_Mesh\""), std::string::npos);
+
+    std::filesystem::create_directories(folder.File("out"));
+    const std::string output = folder.File("out/strip.vdm");
+    const TRun run = RunTool({"import", input, output, "--bson", "--zip=best"});
+    ASSERT_EQ(run.Code, Success) << run.Err;
+    const TRun package = RunTool({"info", output});
+    ASSERT_EQ(package.Code, Success) << package.Err;
+    EXPECT_NE(package.Out.find("options:     0x12 (Zipped, Best)"), std::string::npos) << package.Out;
+    EXPECT_NE(package.Out.find("joints:      2"), std::string::npos) << package.Out;
+    // The package finds its image, written beside it.
+    std::unique_ptr<TModelDef> model = TVelodraLoader::LoadUndefinedModelDefFromFile(nullptr, output);
+    TTextureBitmap* image = model->FindMaterialById("Checker")->GetTexture(TColorChannelDef::Diffuse)->AssetRef()->GetBitmap();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPixel(0, 0), 0xFFFF0000u);
+    // Importing again finds the same image there; another image of that name is never replaced.
+    EXPECT_EQ(RunTool({"import", input, output}).Code, Success);
+    folder.Write("out/checker.png", {'n', 'o'});
+    const TRun clash = RunTool({"import", input, folder.File("out/again.vdm")});
+    EXPECT_EQ(clash.Code, Failure);
+    EXPECT_NE(clash.Err.find("would replace a different file"), std::string::npos) << clash.Err;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/again.vdm")));
+}
+
+TEST(VdmTool, ImportOfADamagedModelExitsWithOneNamingThePlace) {
+    test::TTempFolder folder;
+    std::string glb = test::SkinnedStrip().Glb();
+    glb.resize(glb.size() - 8);
+    const std::string input = folder.Write("cut.glb", {glb.begin(), glb.end()});
+    const TRun run = RunTool({"import", input, folder.File("cut.vdm")});
+    EXPECT_EQ(run.Code, Failure);
+    EXPECT_NE(run.Err.find("truncated binary glTF"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("cut.vdm")));
 }
 
 } // namespace

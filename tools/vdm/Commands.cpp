@@ -2,18 +2,24 @@
 #include "UserModelBuilder.hpp"
 #include "VdmTool.hpp"
 
+#include "defs/AssetsManager.hpp"
 #include "defs/ModelDef.hpp"
+#include "formats/gltf/GltfImporter.hpp"
+#include "formats/vdm/Loader.hpp"
 #include "formats/vdm/VdmExporter.hpp"
 #include "formats/vdm/VdmFile.hpp"
 #include "formats/vdm/VdmLoader.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Text.hpp"
 #include "platform/json/JsonText.hpp"
 
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 namespace velodra::vdmtool {
@@ -96,6 +102,39 @@ std::unique_ptr<TModelDef> BuildDemoModel(const std::string& AAssetsFolder) {
     }
 }
 
+// Files of other formats the loader registry reads (glTF) are read whole into definitions; packages
+// are read at the level of their document.
+bool IsPackage(const std::string& AFile) { return AsciiLowerCase(ExtractFileExt(AFile)) == ".vdm"; }
+
+std::unique_ptr<TModelDef> LoadThroughRegistry(const std::string& AFile) {
+    return TVelodraLoader::LoadUndefinedModelDefFromFile(nullptr, AFile);
+}
+
+void PrintModelSummary(std::ostream& AOut, TModelDef& AModel) {
+    const TModelSummary summary = SummarizeModel(AModel);
+    PrintField(AOut, "model:", AModel.Id);
+    PrintField(AOut, "meshes:", std::to_string(summary.Meshes));
+    PrintField(AOut, "vertices:", std::to_string(summary.Vertices));
+    PrintField(AOut, "materials:", std::to_string(summary.Materials));
+    PrintField(AOut, "joints:", std::to_string(summary.Joints));
+    PrintField(AOut, "animations:", std::to_string(summary.Animations));
+}
+
+int RunModelInfo(const std::string& AFile, std::ostream& AOut) {
+    const auto model = LoadThroughRegistry(AFile);
+    PrintField(AOut, "file:", AFile);
+    const std::string extension = AsciiLowerCase(ExtractFileExt(AFile));
+    PrintField(AOut, "format:", extension == ".glb" ? "glTF 2.0, binary" : extension == ".gltf" ? "glTF 2.0" : extension);
+    PrintModelSummary(AOut, *model);
+    return Success;
+}
+
+bool SameBytes(const std::filesystem::path& APath, const std::vector<std::uint8_t>& ABytes) {
+    std::ifstream file(APath, std::ios::binary);
+    const std::vector<std::uint8_t> present((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return present == ABytes;
+}
+
 } // namespace
 
 std::uint8_t TOutputChoice::OptionsByte(TVDMFormat AFormat) const {
@@ -105,6 +144,7 @@ std::uint8_t TOutputChoice::OptionsByte(TVDMFormat AFormat) const {
 }
 
 int RunInfo(const std::string& AFile, std::ostream& AOut) {
+    if (!IsPackage(AFile)) return RunModelInfo(AFile, AOut);
     const TVDMFileContent content = ReadFile(AFile);
     const TVDMHeader& header = content.Header;
     PrintField(AOut, "file:", AFile);
@@ -120,17 +160,17 @@ int RunInfo(const std::string& AFile, std::ostream& AOut) {
                                         static_cast<std::int64_t>(content.PayloadBytes)));
 
     const auto model = TVelodraLoaderVDM::ModelDefFromDocument(content.Document.Root(), TVelodraLoadOptions::FromFile(AFile));
-    const TModelSummary summary = SummarizeModel(*model);
-    PrintField(AOut, "model:", model->Id);
-    PrintField(AOut, "meshes:", std::to_string(summary.Meshes));
-    PrintField(AOut, "vertices:", std::to_string(summary.Vertices));
-    PrintField(AOut, "materials:", std::to_string(summary.Materials));
-    PrintField(AOut, "joints:", std::to_string(summary.Joints));
-    PrintField(AOut, "animations:", std::to_string(summary.Animations));
+    PrintModelSummary(AOut, *model);
     return Success;
 }
 
 int RunDump(const std::string& AFile, std::ostream& AOut) {
+    if (!IsPackage(AFile)) {
+        const auto model = LoadThroughRegistry(AFile);
+        TJSONDocument document;
+        AOut << ToJSONText(model->ToJSON(document), TJSONTextStyle::Indented) << '\n';
+        return Success;
+    }
     const TVDMFileContent content = ReadFile(AFile);
     AOut << ToJSONText(content.Document.Root(), TJSONTextStyle::Indented) << '\n';
     return Success;
@@ -155,6 +195,35 @@ int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice) {
     exporter.SetFormat(format);
     exporter.SetOptions(AChoice.OptionsByte(format));
     exporter.SaveToFile(*model, AOutput);
+    return Success;
+}
+
+int RunImport(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice) {
+    TGltfImportOptions options;
+    options.KeepImageFiles = true;
+    const TGltfImport import = ImportGltfFile(AInput, options);
+    // A package finds its texture files beside the model file it names, so it names where it is
+    // written; the images go there, and an image file of other content is never replaced.
+    const std::filesystem::path output = std::filesystem::absolute(AOutput);
+    import.Model->Filename = output.string();
+    std::vector<const TGltfImageFile*> toWrite;
+    for (const TGltfImageFile& image : import.Images) {
+        const std::filesystem::path path = output.parent_path() / image.FileName;
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) toWrite.push_back(&image);
+        else if (!SameBytes(path, image.Bytes))
+            throw EFCreateError(Format("the image \"%s\" would replace a different file of that name", path.string()));
+    }
+    TVelodraVDMExporter exporter;
+    const TVDMFormat format = AChoice.Format.value_or(TVDMFormat::JSON);
+    exporter.SetFormat(format);
+    exporter.SetOptions(AChoice.OptionsByte(format));
+    exporter.SaveToFile(*import.Model, output.string());
+    for (const TGltfImageFile* image : toWrite) {
+        WriteFileReplacing((output.parent_path() / image->FileName).string(), [&](std::ostream& AStream) {
+            AStream.write(reinterpret_cast<const char*>(image->Bytes.data()), static_cast<std::streamsize>(image->Bytes.size()));
+        });
+    }
     return Success;
 }
 

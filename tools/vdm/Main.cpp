@@ -10,17 +10,22 @@ namespace velodra::vdmtool {
 void PrintUsage(std::ostream& AOut) {
     AOut << "usage: velodra-vdm COMMAND ...\n"
             "\n"
-            "Inspect and convert Velodra model package files (.vdm).\n"
+            "Inspect and convert Velodra model package files (.vdm), and import glTF 2.0 models.\n"
             "\n"
             "commands:\n"
             "  info FILE                 header fields, format, compression and the counts of meshes,\n"
-            "                            vertices, materials, joints and animations\n"
+            "                            vertices, materials, joints and animations (of a .gltf or\n"
+            "                            .glb: its format and the counts of the imported model)\n"
             "  dump FILE                 the model document as indented JSON on standard output\n"
+            "                            (of a .gltf or .glb: the imported model's document)\n"
             "  convert IN OUT [OPTIONS]  write the document of IN as OUT in another variant\n"
+            "  import IN OUT [OPTIONS]   save the glTF model IN (.gltf or .glb) as the package OUT;\n"
+            "                            its images are written beside OUT\n"
             "  demo-model OUT [OPTIONS]  save the demonstration's model definition\n"
             "\n"
-            "options of convert and demo-model:\n"
-            "  --json | --bson           payload format (convert keeps the input's, demo-model writes JSON)\n"
+            "options of convert, import and demo-model:\n"
+            "  --json | --bson           payload format (convert keeps the input's, import and\n"
+            "                            demo-model write JSON)\n"
             "  --zip[=fastest|best]      compress the payload with zlib (default level without a value)\n"
             "  --compact                 JSON without indentation\n"
             "  --assets DIR              demo-model only: the folder holding brick-c.jpg\n"
@@ -110,6 +115,12 @@ int Run(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream&
             const TOutputChoice choice = ParseOutputOptions(AArgs, 3, false);
             subject = AArgs[1];
             return RunConvert(AArgs[1], AArgs[2], choice);
+        }
+        if (command == "import") {
+            ExpectArguments(AArgs, 2, "import");
+            const TOutputChoice choice = ParseOutputOptions(AArgs, 3, false);
+            subject = AArgs[1];
+            return RunImport(AArgs[1], AArgs[2], choice);
         }
         if (command == "demo-model") {
             ExpectArguments(AArgs, 1, "demo-model");

@@ -33,6 +33,8 @@ int RunInfo(const std::string& AFile, std::ostream& AOut);
 int RunDump(const std::string& AFile, std::ostream& AOut);
 int RunConvert(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice);
 int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice);
+// A glTF model (".gltf", ".glb") saved as a package; its images are written beside the package.
+int RunImport(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice);
 
 // Parses the command line and runs the command; errors go to AErr. "--log" anywhere lets the
 // engine's debug log through to stderr.

@@ -66,7 +66,11 @@ protected:
         FElapsed = ASeconds;
         TAnimationTimer::Global().Step();
     }
-    TPoint3D Vertex(int AIndex) const { return Mesh->MeshData().VertexBuffer().Vertex(AIndex); }
+    // The meshes holding the strip's vertices: the skinned mesh, or its sub-meshes, one per primitive.
+    std::vector<TVelodraMesh*> SkinnedMeshes() const {
+        if (Mesh->MeshData().VertexBuffer().Length() > 0) return {Mesh};
+        return Mesh->Meshes();
+    }
 
     test::TManualClock Clock;
     std::unique_ptr<TComponent> Owner;
@@ -79,7 +83,11 @@ private:
     double FElapsed = 0.0;
 };
 
-TEST_F(GLGltfStrip, SkinsTheStripWhereTheJointsTakeIt) {
+class GLGltfStripSkin : public GLGltfStrip, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GLGltfStripSkin, SkinsTheStripWhereTheJointsTakeIt) {
+    Load(test::SkinnedStrip(GetParam()));
+    ASSERT_EQ(SkinnedMeshes().size(), GetParam() ? 2u : 1u);
     TVelodraAnimation* animation = Model->AnimationManager()->Current();
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->Name(), "Bend");
@@ -110,15 +118,20 @@ TEST_F(GLGltfStrip, SkinsTheStripWhereTheJointsTakeIt) {
     for (const auto& step : steps) {
         if (step.Seconds > 0) StepTo(step.Seconds);
         Armature->AnimateSkin();
-        for (int v = 0; v < 6; ++v) {
-            const TPoint3D& g = step.Expected[v];
-            const TPoint3D actual = Vertex(v);
-            EXPECT_NEAR(actual.X, g.X, 1e-4f) << step.Seconds << " s, vertex " << v;
-            EXPECT_NEAR(actual.Y, -g.Y, 1e-4f) << step.Seconds << " s, vertex " << v;
-            EXPECT_NEAR(actual.Z, -g.Z, 1e-4f) << step.Seconds << " s, vertex " << v;
+        for (const TVelodraMesh* mesh : SkinnedMeshes()) {
+            for (int v = 0; v < 6; ++v) {
+                const TPoint3D& g = step.Expected[v];
+                const TPoint3D actual = mesh->MeshData().VertexBuffer().Vertex(v);
+                EXPECT_NEAR(actual.X, g.X, 1e-4f) << mesh->Name() << ", " << step.Seconds << " s, vertex " << v;
+                EXPECT_NEAR(actual.Y, -g.Y, 1e-4f) << mesh->Name() << ", " << step.Seconds << " s, vertex " << v;
+                EXPECT_NEAR(actual.Z, -g.Z, 1e-4f) << mesh->Name() << ", " << step.Seconds << " s, vertex " << v;
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Primitives, GLGltfStripSkin, ::testing::Bool(),
+                         [](const auto& AInfo) { return AInfo.param ? "TwoPrimitives" : "OnePrimitive"; });
 
 class GLGltfStripDrawn : public GLGltfStrip {
 protected:

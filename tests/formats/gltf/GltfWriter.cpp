@@ -112,7 +112,7 @@ std::string Base64(const std::string& ABytes) {
     return text;
 }
 
-TGltfWriter SkinnedStrip() {
+TGltfWriter SkinnedStrip(bool ATwoPrimitives) {
     TGltfWriter w;
     const std::vector<float> positions = {-0.5f, 0, 0, 0.5f, 0, 0, -0.5f, 1, 0, 0.5f, 1, 0, -0.5f, 2, 0, 0.5f, 2, 0};
     const std::vector<float> normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
@@ -154,10 +154,18 @@ TGltfWriter SkinnedStrip() {
     w.Members["nodes"] = "[{\"name\":\"Strip\",\"mesh\":0,\"skin\":0,\"translation\":[5,5,5]},"
                          "{\"name\":\"Root\",\"children\":[2]},"
                          "{\"name\":\"Upper\",\"translation\":[0,1,0]}]";
-    w.Members["meshes"] = "[{\"name\":\"StripMesh\",\"primitives\":[{\"attributes\":{\"POSITION\":" + number(position) +
-                          ",\"NORMAL\":" + number(normal) + ",\"TEXCOORD_0\":" + number(texCoord) + ",\"JOINTS_0\":" +
-                          number(joint) + ",\"WEIGHTS_0\":" + number(weight) + "},\"indices\":" + number(index) +
-                          ",\"material\":0}]}]";
+    const std::string attributes = "{\"POSITION\":" + number(position) + ",\"NORMAL\":" + number(normal) +
+                                   ",\"TEXCOORD_0\":" + number(texCoord) + ",\"JOINTS_0\":" + number(joint) +
+                                   ",\"WEIGHTS_0\":" + number(weight) + "}";
+    std::string primitives = "{\"attributes\":" + attributes + ",\"indices\":" + number(index) + ",\"material\":0}";
+    if (ATwoPrimitives) {
+        // Six indices each, from the byte offsets 0 and 12 of the index view.
+        w.Accessors[static_cast<std::size_t>(index)] = "{\"bufferView\":" + number(index) +
+                                                       ",\"byteOffset\":0,\"componentType\":5123,\"count\":6,\"type\":\"SCALAR\"}";
+        const int upper = w.AddAccessor(index, TGltfWriter::UnsignedShort, 6, "SCALAR", 12);
+        primitives += ",{\"attributes\":" + attributes + ",\"indices\":" + number(upper) + ",\"material\":0}";
+    }
+    w.Members["meshes"] = "[{\"name\":\"StripMesh\",\"primitives\":[" + primitives + "]}]";
     w.Members["skins"] = "[{\"name\":\"StripSkin\",\"joints\":[1,2],\"inverseBindMatrices\":" + number(inverseBind) + "}]";
     w.Members["materials"] = "[{\"name\":\"Checker\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0},"
                              "\"baseColorFactor\":[1,1,1,1]},\"doubleSided\":false}]";

@@ -56,6 +56,7 @@ std::string Base64(const std::string& ABytes);
 // from (0, 0, 0) to (2, 0, 0) over 2 s (linear), Upper turns from none to 90 degrees about +Z
 // over the first second. Material "Checker" shows an 8x8 PNG embedded in a view (its top-left
 // quarter red, the rest white), with texture coordinates u = x + 0.5, v = 1 - y / 2.
-TGltfWriter SkinnedStrip();
+// ATwoPrimitives splits the mesh into two primitives of one quad each over the same vertices.
+TGltfWriter SkinnedStrip(bool ATwoPrimitives = false);
 
 } // namespace velodra::test

@@ -1,8 +1,10 @@
 // Writes the fuzz targets' seed corpora, one folder per target, from the engine's own writers: model
-// packages by the package writer in every payload form, images by the bitmap codecs (GIF and DDS,
-// which the engine reads but does not write, by the small writers below).
+// packages by the package writer in every payload form, glTF files by the tests' glTF writer,
+// images by the bitmap codecs (GIF and DDS, which the engine reads but does not write, by the small
+// writers below).
 //   velodra_fuzz_seeds OUT_DIR
 #include "UserModelBuilder.hpp"
+#include "formats/gltf/GltfWriter.hpp"
 
 #include "defs/ModelDef.hpp"
 #include "defs/SceneObjectDefs.hpp"
@@ -163,6 +165,27 @@ std::string DdsOf(int AWidth, int AHeight, const char* AFourCC, int AMipMaps) {
     return dds;
 }
 
+// The tests' skinned strip in both containers, split into two primitives, and with a step and a
+// cubic-spline track beside its linear ones.
+void WriteGltfSeeds(const fs::path& AOut) {
+    const fs::path folder = AOut / "gltf";
+    WriteSeed(folder, "strip.gltf", test::SkinnedStrip().EmbeddedGltf());
+    WriteSeed(folder, "strip.glb", test::SkinnedStrip().Glb());
+    WriteSeed(folder, "strip-two-primitives.glb", test::SkinnedStrip(true).Glb());
+    test::TGltfWriter tracks = test::SkinnedStrip();
+    const int times = tracks.AddFloats({0, 1}, "SCALAR");
+    const int steps = tracks.AddFloats({0, 0, 0, 1, 0.5f, 0}, "VEC3");
+    const int spline = tracks.AddFloats({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6f, 0.8f, 0, 0, 0, 0}, "VEC4");
+    std::string& animations = tracks.Members["animations"];
+    animations.insert(animations.size() - 1,
+                      ",{\"name\":\"Tracks\",\"samplers\":[{\"input\":" + std::to_string(times) + ",\"output\":" +
+                          std::to_string(steps) + ",\"interpolation\":\"STEP\"},{\"input\":" + std::to_string(times) +
+                          ",\"output\":" + std::to_string(spline) +
+                          ",\"interpolation\":\"CUBICSPLINE\"}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,"
+                          "\"path\":\"scale\"}},{\"sampler\":1,\"target\":{\"node\":2,\"path\":\"rotation\"}}]}");
+    WriteSeed(folder, "strip-step-cubic.glb", tracks.Glb());
+}
+
 void WriteImageSeeds(const fs::path& AOut) {
     const auto square = SeedPicture(16, 16);
     const auto odd = SeedPicture(13, 7);
@@ -194,6 +217,7 @@ int main(int AArgc, char** AArgv) {
         // The demonstration's model names its texture by a file of its assets folder.
         fs::current_path(VELODRA_DEMO_ASSETS_DIR);
         for (const auto& [name, model] : SeedModels()) WriteModelSeeds(out, *model, name);
+        WriteGltfSeeds(out);
         WriteImageSeeds(out);
     } catch (const Exception& error) {
         std::fprintf(stderr, "velodra_fuzz_seeds: %s\n", error.what());
