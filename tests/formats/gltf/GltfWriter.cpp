@@ -112,6 +112,15 @@ std::string Base64(const std::string& ABytes) {
     return text;
 }
 
+std::string CheckerPng() {
+    TBitmap checker(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) checker.SetPixel(x, y, x < 4 && y < 4 ? 0xFFFF0000u : 0xFFFFFFFFu);
+    std::ostringstream png;
+    checker.SaveToStream(png, ".png", TBitmapSaveParams{90});
+    return png.str();
+}
+
 TGltfWriter SkinnedStrip(bool ATwoPrimitives) {
     TGltfWriter w;
     const std::vector<float> positions = {-0.5f, 0, 0, 0.5f, 0, 0, -0.5f, 1, 0, 0.5f, 1, 0, -0.5f, 2, 0, 0.5f, 2, 0};
@@ -141,12 +150,7 @@ TGltfWriter SkinnedStrip(bool ATwoPrimitives) {
     const int turnTime = w.AddFloats(turnTimes, "SCALAR");
     const int turn = w.AddFloats(turns, "VEC4");
 
-    TBitmap checker(8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) checker.SetPixel(x, y, x < 4 && y < 4 ? 0xFFFF0000u : 0xFFFFFFFFu);
-    std::ostringstream png;
-    checker.SaveToStream(png, ".png", TBitmapSaveParams{90});
-    w.AddImageView(png.str(), "image/png", "checker");
+    w.AddImageView(CheckerPng(), "image/png", "checker");
 
     auto number = [](int AValue) { return std::to_string(AValue); };
     w.Members["scene"] = "0";

@@ -50,6 +50,9 @@ public:
 
 std::string Base64(const std::string& ABytes);
 
+// An 8x8 PNG whose top-left quarter is red and the rest white.
+std::string CheckerPng();
+
 // A two-by-one strip of two quads (glTF x -0.5..0.5, y 0..2), skinned to two joints: "Root" at the
 // origin and its child "Upper" at (0, 1, 0). Rows y = 0, 1, 2 weigh (1, 0), (0.5, 0.5), (0, 1).
 // The mesh's node "Strip" sits at (5, 5, 5), which skinning ignores. Animation "Bend": Root moves
