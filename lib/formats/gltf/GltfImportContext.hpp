@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,9 +32,11 @@ public:
     std::string MakeJoint(const std::string& AName, const std::string& AFallback);
 
 private:
+    std::string Next(const std::string& ABase, bool AWithSegment);
     bool Taken(const std::string& AId) const;
     void Take(const std::string& AId);
     std::unordered_set<std::string> FTaken;
+    std::unordered_map<std::string, int> FNextNumber;
 };
 
 // How a node of the scene is represented: as a joint of an armature (joints of skins and their

@@ -32,19 +32,21 @@ std::int64_t CountVertices(const TTransformDef& ADef) {
 } // namespace
 
 std::string TGltfIds::Make(const std::string& AName, const std::string& AFallback) {
-    const std::string base = AName.empty() ? AFallback : AName;
-    std::string id = base;
-    for (int n = 1; Taken(id); ++n) id = Format("%s_%d", base, n);
-    Take(id);
-    return id;
+    return Next(AName.empty() ? AFallback : AName, false);
 }
 
 std::string TGltfIds::MakeJoint(const std::string& AName, const std::string& AFallback) {
-    const std::string base = AName.empty() ? AFallback : AName;
-    std::string id = base;
-    for (int n = 1; Taken(id) || Taken(id + "_Seg"); ++n) id = Format("%s_%d", base, n);
+    return Next(AName.empty() ? AFallback : AName, true);
+}
+
+std::string TGltfIds::Next(const std::string& ABase, bool AWithSegment) {
+    // Counting on from the last number given to the same name keeps many equal names linear.
+    int& next = FNextNumber[AsciiLowerCase(SanitizeComponentName(ABase))];
+    std::string id = next == 0 ? ABase : Format("%s_%d", ABase, next);
+    while (Taken(id) || (AWithSegment && Taken(id + "_Seg"))) id = Format("%s_%d", ABase, ++next);
+    ++next;
     Take(id);
-    Take(id + "_Seg");
+    if (AWithSegment) Take(id + "_Seg");
     return id;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace velodra {
 namespace {
@@ -181,6 +182,47 @@ TEST(GltfAttributes, TangentsAreTakenWithTheirHandednessOrMadeForNormalMaps) {
     for (std::int64_t v = 0; v < 4; ++v) EXPECT_GT(made->GetVertexSource()->Tangent(v).Length(), 0.5f) << v;
 }
 
+TEST(GltfSkinWeights, NormalizedIntegerWeightsAndJointNumbersOfBothWidths) {
+    // Rows of the strip weigh (1, 0), (0.5, 0.5), (0, 1); as bytes 0.5 is 128 / 255 beside 127 / 255,
+    // and weights are scaled to sum to one.
+    const std::vector<std::uint8_t> bytes = {255, 0, 0, 0, 255, 0, 0, 0, 128, 127, 0, 0, 128, 127, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0};
+    const std::vector<std::uint16_t> shorts = {65535, 0, 0, 0, 65535, 0, 0, 0, 32768, 32767, 0, 0,
+                                               32768, 32767, 0, 0, 0, 65535, 0, 0, 0, 65535, 0, 0};
+    // The second joint named twice per vertex: its slots add up.
+    const std::vector<std::uint16_t> joints = {0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0};
+    const std::vector<float> split = {1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.25f, 0.25f, 0, 0.5f, 0.25f, 0.25f, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0};
+    const struct {
+        const char* Name;
+        std::function<int(TGltfWriter&)> Weights;
+        std::function<int(TGltfWriter&)> Joints; // nullptr: the strip's own bytes
+        float Half;
+    } cases[] = {
+        {"bytes", [&](TGltfWriter& W) { return W.AddIntegers(bytes, TGltfWriter::UnsignedByte, "VEC4", "\"normalized\":true"); },
+         nullptr, 128.0f / 255.0f},
+        {"shorts", [&](TGltfWriter& W) { return W.AddIntegers(shorts, TGltfWriter::UnsignedShort, "VEC4", "\"normalized\":true"); },
+         nullptr, 32768.0f / 65535.0f},
+        {"16-bit joints, one named twice", [&](TGltfWriter& W) { return W.AddFloats(split, "VEC4"); },
+         [&](TGltfWriter& W) { return W.AddIntegers(joints, TGltfWriter::UnsignedShort, "VEC4"); }, 0.5f},
+    };
+    for (const auto& c : cases) {
+        TGltfWriter w = test::SkinnedStrip();
+        std::string& meshes = w.Members["meshes"];
+        const std::size_t at = meshes.find("\"WEIGHTS_0\":4");
+        meshes.replace(at, 13, "\"WEIGHTS_0\":" + Str(c.Weights(w)));
+        if (c.Joints) meshes.replace(meshes.find("\"JOINTS_0\":3"), 12, "\"JOINTS_0\":" + Str(c.Joints(w)));
+        auto model = Import(w);
+        const TSkinDef* skin = model->Controllers()->Item(0)->Skin();
+        const TJointRefDef* root = skin->LinkedJoints[0];
+        const TJointRefDef* upper = skin->LinkedJoints[1];
+        EXPECT_EQ(root->Indices, (std::vector<std::int32_t>{0, 1, 2, 3})) << c.Name;
+        EXPECT_EQ(upper->Indices, (std::vector<std::int32_t>{2, 3, 4, 5})) << c.Name;
+        ASSERT_EQ(root->Weights.size(), 4u) << c.Name;
+        EXPECT_FLOAT_EQ(root->Weights[2], c.Half) << c.Name;
+        EXPECT_FLOAT_EQ(upper->Weights[0], 1.0f - c.Half) << c.Name;
+        EXPECT_FLOAT_EQ(upper->Weights[3], 1.0f) << c.Name;
+    }
+}
+
 TEST(GltfAnimationTracks, StepsHoldAndCubicSplinesAreSampled) {
     TGltfWriter w;
     w.AddFloats(Square, "VEC3");
@@ -276,6 +318,16 @@ TEST(GltfStructure, TheDefaultSceneIsImportedAndJointsOfTwoTreesShareARoot) {
     ASSERT_NE(armature->Root()->Joints(), nullptr);
     EXPECT_EQ(armature->Root()->Joints()->Count(), 2);
     EXPECT_EQ(armature->FindJointById("Upper")->Parent, armature->Root());
+}
+
+TEST(GltfStructure, EqualNamesBecomeUniqueIdsAsComponentNamesCompareThem) {
+    TGltfWriter w;
+    w.Members["nodes"] = "[{\"name\":\"Cube\"},{\"name\":\"Cube_1\"},{\"name\":\"Cube\"},{\"name\":\"cube\"},"
+                         "{\"name\":\"Cube.1\"},{}]";
+    auto model = Import(w);
+    std::vector<std::string> ids;
+    for (const TTransformDef* child : *model->Children()) ids.push_back(child->Id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"Cube", "Cube_1", "Cube_2", "cube_3", "Cube.1_1", "Node5"}));
 }
 
 TEST(GltfMaterials, AlphaModesEmissionAndFactors) {
