@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +27,14 @@ namespace fs = std::filesystem;
 
 // The program with AArguments in AFolder, its standard output into AOutput; its process id.
 pid_t Start(const fs::path& AFolder, const std::vector<std::string>& AArguments, const fs::path& AOutput) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    if (chdir(AFolder.c_str()) != 0) _exit(127);
-    const int out = open(AOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
+    // Everything the child needs is made before the fork: after it the child only makes system calls.
     std::vector<char*> argv{const_cast<char*>(VELODRA_VIEW_TOOL)};
     for (const std::string& argument : AArguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int out = open(AOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(AFolder.c_str()) != 0 || out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
     execv(VELODRA_VIEW_TOOL, argv.data());
     _exit(127);
 }
