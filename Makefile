@@ -3,15 +3,20 @@
 #   make demo   install what is missing, build and run the demonstration
 #   make capture  the demonstration rendered headless into PNG frames and a GIF
 #   make test-clang  the same tests built by clang (its sanitizers check more than g++'s)
-#   make fuzz   build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS
+#   make fuzz   build the fuzz targets with clang and libFuzzer, run each for FUZZ_SECONDS (180)
+#               or FUZZ_RUNS executions; FUZZ_TARGETS="json png" runs only those
+#   make fuzz-coverage  the source lines the fuzz corpora reach, per target
 BUILD_DIR   ?= build/asan
 RELEASE_DIR ?= build/release
 CLANG_DIR   ?= build/clang
 FUZZ_DIR    ?= build/fuzz
-FUZZ_SECONDS ?= 180
+FUZZ_COVERAGE_DIR ?= build/fuzz-coverage
+FUZZ_SECONDS ?=
+FUZZ_RUNS    ?=
+FUZZ_TARGETS ?=
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo capture bench release test-clang fuzz clean
+.PHONY: all deps configure build test demo capture bench release test-clang fuzz fuzz-coverage clean
 
 all: build
 
@@ -56,7 +61,14 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	 -DVELODRA_FUZZ=ON -DVELODRA_WERROR=ON -DVELODRA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target velodra_fuzz
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzz.sh $(FUZZ_DIR)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_TARGETS="$(FUZZ_TARGETS)" ./scripts/run-fuzz.sh $(FUZZ_DIR)
+
+# The corpora of make fuzz replayed by the same programs built for source coverage (no sanitizers).
+fuzz-coverage: deps
+	@cmake -S . -B $(FUZZ_COVERAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	 -DVELODRA_FUZZ=ON -DVELODRA_FUZZ_COVERAGE=ON -DVELODRA_WERROR=ON -DVELODRA_BUILD_BENCH=OFF -DVELODRA_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_COVERAGE_DIR) -j $(JOBS) --target velodra_fuzz
+	@./scripts/fuzz-coverage.sh $(FUZZ_COVERAGE_DIR) $(FUZZ_DIR)
 
 clean:
 	rm -rf build

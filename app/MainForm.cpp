@@ -1,12 +1,11 @@
 #include "MainForm.hpp"
 
-#include "UserModelBuilder.hpp"
-
 #include "defs/ModelDef.hpp"
 #include "environment/Light.hpp"
 #include "environment/SkyBox.hpp"
 #include "environment/SmoothCameraController.hpp"
 #include "platform/comp/ClassRegistration.hpp"
+#include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/ui/FormDescription.hpp"
@@ -32,7 +31,8 @@ TVelodraAnimation* CurrentAnimation(TVelodraModel* AModel) {
 
 } // namespace
 
-TForm1::TForm1(TComponent* AOwner, bool AHeadless) : TForm(AOwner, AHeadless) {}
+TForm1::TForm1(TComponent* AOwner, bool AHeadless, TModelView AView)
+    : TForm(AOwner, AHeadless), FView(std::move(AView)) {}
 
 void TForm1::LoadDescription(const std::string& AText) {
     LoadFormDescription(*this, AText, [this](const std::string& AHandler) -> TNotifyEvent {
@@ -55,18 +55,47 @@ void TForm1::Loaded() {
 }
 
 void TForm1::FormCreate(TObject*) {
-    SetCaption(Caption() + " - " + KeyHelp);
-    if (auto* controller = VelodraViewport1 ? VelodraViewport1->GetDesignCameraController() : nullptr) {
-        FHomeRotation = controller->RotationAngle().Point();
-        FHomePosition = controller->Position().Point();
-        if (controller->Camera()) FHomeCamera = controller->Camera()->Position().Point();
+    SetCaption((FView.Title.empty() ? Caption() : FView.Title) + " - " + KeyHelp);
+    RememberHomeCamera();
+    if (!VelodraViewport1) return;
+    FDescribed = TSceneUnits::Read(*VelodraViewport1, VelodraSkyBox1);
+    // A definition that cannot be made (a missing texture, a file that does not load) raises to the
+    // application and leaves the form without a model.
+    std::unique_ptr<TModelDef> definition = FView.Build();
+    try {
+        FModel = TVelodraModel::LoadNewModelFromDef(VelodraViewport1, definition.release(), {});
+    } catch (Exception& e) {
+        if (!FView.Source.empty()) e.PrefixMessage(ModelFileErrorPrefix(FView.Source));
+        throw;
     }
-    // A definition the builder cannot make (a missing texture) leaves the form without a model.
-    std::unique_ptr<TModelDef> definition = TUserModelBuilder::Build();
-    FModel = TVelodraModel::LoadNewModelFromDef(VelodraViewport1, definition.release(), {});
     FModel->SetParent(VelodraViewport1);
-    FModel->SetShowJoints(true);
-    if (TVelodraAnimation* animation = CurrentAnimation(FModel)) animation->Start();
+    FModel->SetShowJoints(FView.ShowJoints);
+    if (FView.Framed) {
+        // The light at the camera lights whatever side the camera is turned to.
+        if (VelodraLight1 && VelodraViewport1->GetDesignCamera()) {
+            VelodraLight1->SetParent(VelodraViewport1->GetDesignCamera());
+            VelodraLight1->Position().SetPoint({0.0f, 0.0f, 0.0f});
+        }
+        FrameModel();
+    }
+    if (TVelodraAnimation* animation = CurrentAnimation(FModel)) {
+        if (animation->Skeleton()) animation->Skeleton()->SetLoop(true);
+        animation->Start();
+    }
+}
+
+void TForm1::FrameModel() {
+    if (!FView.Framed || !FModel || !VelodraViewport1) return;
+    velodra::FrameModel(*VelodraViewport1, VelodraSkyBox1, FDescribed, *FModel);
+    RememberHomeCamera();
+}
+
+void TForm1::RememberHomeCamera() {
+    auto* controller = VelodraViewport1 ? VelodraViewport1->GetDesignCameraController() : nullptr;
+    if (!controller) return;
+    FHomeRotation = controller->RotationAngle().Point();
+    FHomePosition = controller->Position().Point();
+    if (controller->Camera()) FHomeCamera = controller->Camera()->Position().Point();
 }
 
 void TForm1::TogglePause() {

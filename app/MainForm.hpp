@@ -1,10 +1,14 @@
 #pragma once
-// The demonstration's main window: a viewport with a light and a sky box, built from the form
-// description Form1.json; FormCreate turns the demonstration's model definition into a live model
-// in the viewport, shows its joints and starts its animation. Keys drive the animation, the camera
-// and the viewport (see KeyHelp).
-#include "platform/ui/Form.hpp"
+// The main window of the programs that show a model: a viewport with a light and a sky box, built
+// from the form description Form1.json. FormCreate turns the model definition of its TModelView
+// into a live model in the viewport and starts the model's first animation in a loop; a framed view
+// points the camera at the model and lets the light ride with the camera. Keys drive the animation,
+// the camera and the viewport (see KeyHelp).
+#include "ModelFraming.hpp"
+#include "ModelView.hpp"
+
 #include "platform/math/Points.hpp"
+#include "platform/ui/Form.hpp"
 
 #include <string>
 
@@ -22,7 +26,7 @@ public:
     static constexpr const char* KeyHelp =
         "Space pause/resume, Right step, +/- speed, R reset camera, D diagnostics, P screenshot, Esc quit";
 
-    explicit TForm1(TComponent* AOwner, bool AHeadless = false);
+    explicit TForm1(TComponent* AOwner, bool AHeadless = false, TModelView AView = TModelView::Demonstration());
 
     // Builds the form from the description text (Form1.json); FormCreate runs at its end.
     void LoadDescription(const std::string& AText);
@@ -30,9 +34,14 @@ public:
     TVelodraViewport* VelodraViewport1 = nullptr;
     TVelodraLight* VelodraLight1 = nullptr;
     TVelodraSkyBox* VelodraSkyBox1 = nullptr;
+    // nullptr when the view's definition could not be built or loaded (FormCreate raised).
     TVelodraModel* FModel = nullptr;
 
     void FormCreate(TObject* ASender);
+
+    // A framed view points the camera at the model again for the viewport's current shape (after a
+    // resize) and makes that the camera's home; nothing for the demonstration's view.
+    void FrameModel();
 
     // Key actions, also reachable from code (the capture tool, tests).
     void TogglePause();
@@ -47,6 +56,10 @@ public:
     void KeyDown(int& AKey, char32_t& AKeyChar, TShiftState AShift) override;
 
 private:
+    void RememberHomeCamera();
+
+    TModelView FView;
+    TSceneUnits FDescribed;
     TPoint3D FHomeRotation;
     TPoint3D FHomePosition;
     TPoint3D FHomeCamera;

@@ -2,8 +2,9 @@
 // from a fixed seed), skinned by the engine's job on one thread and on two, beside the floor measured
 // in the same run: a memcpy of as many bytes as the job reads and writes (bind positions, joint
 // indices, weights and output positions). Job and floor alternate in every iteration, so that both
-// see the same machine; the best iteration of each counts. Counters: ns per vertex of each and the ratio job / floor (target at most 2
-// on one thread).
+// see the same machine; the best iteration of each counts. Counters: ns per vertex of each and the
+// ratio job / floor (target at most 2 on one thread). The kernel the processor picks runs on one
+// thread and on two; the portable kernel runs on one for comparison.
 #include "scene/SkinningJob.hpp"
 
 #include <benchmark/benchmark.h>
@@ -80,11 +81,16 @@ double SecondsOf(TWork AWork) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Arg: threads the job runs on (1 runs Run, more RunParallel).
+// Args: threads the job runs on (1 runs Run, more RunParallel), kernel (TSkinningKernel).
 void JobBesideMemcpy(benchmark::State& state) {
     Mesh& mesh = TheMesh();
     const auto threads = static_cast<std::int32_t>(state.range(0));
-    const TSkinningJob job = mesh.Job();
+    TSkinningJob job = mesh.Job();
+    job.Kernel = static_cast<TSkinningKernel>(state.range(1));
+    if (!TSkinningJob::KernelAvailable(job.Kernel)) {
+        state.SkipWithError("this processor lacks the kernel");
+        return;
+    }
     const auto skin = [&] {
         if (threads == 1)
             job.Run();
@@ -114,6 +120,15 @@ void JobBesideMemcpy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(JobBesideMemcpy)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+constexpr auto Auto = static_cast<std::int64_t>(TSkinningKernel::Auto);
+constexpr auto Portable = static_cast<std::int64_t>(TSkinningKernel::Portable);
+
+BENCHMARK(JobBesideMemcpy)
+    ->Args({1, Auto})
+    ->Args({2, Auto})
+    ->Args({1, Portable})
+    ->ArgNames({"threads", "kernel"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests, the demonstration and make fuzz need
-# (libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes).
+# (libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes, llvm the coverage tools).
 # Idempotent: asks dpkg first and calls apt-get only for what is missing.
 set -eu
 
@@ -11,7 +11,7 @@ libglfw3-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
 libstb-dev libtiff-dev libpng-dev libturbojpeg0-dev libgif-dev
 libgtest-dev libgmock-dev libbenchmark-dev glslang-tools glslang-dev libmeshoptimizer-dev
 xvfb xauth libx11-dev
-clang libclang-rt-14-dev
+clang libclang-rt-14-dev llvm
 "
 
 missing=""

@@ -161,6 +161,8 @@ public:
     // The definition's box (or the mesh data's) through the mesh matrix, merged with the sub-meshes'.
     // A skinned mesh measures its skinned positions, so that it is culled where it is drawn.
     TBoundingBox GetBoundingBox() const override;
+    // The mesh's own data alone (no sub-meshes), through the mesh matrix, in its local space.
+    TBoundingBox GetOwnBoundingBox() const;
     TBoundingBox GetUnwrappedBoundingBox() const;
     // The ray in local coordinates; the nearest hit of the sub-meshes and the mesh itself.
     virtual bool RayCastIntersect(const TPoint3D& ARayPos, const TPoint3D& ARayDir, TPoint3D& AIntersection,

@@ -80,7 +80,7 @@ TMatrix3D TVelodraMesh::GetMeshMatrix() const {
     }
 }
 
-TBoundingBox TVelodraMesh::GetBoundingBox() const {
+TBoundingBox TVelodraMesh::GetOwnBoundingBox() const {
     TBoundingBox box;
     if (FVertexJoints && FData->VertexBuffer().Length() > 0) {
         // Where the skin moved the vertices, not where the definition has them.
@@ -94,7 +94,11 @@ TBoundingBox TVelodraMesh::GetBoundingBox() const {
     } else {
         box = FData->BoundingBox().Normalize();
     }
-    box = box.Transform(GetMeshMatrix());
+    return box.Transform(GetMeshMatrix());
+}
+
+TBoundingBox TVelodraMesh::GetBoundingBox() const {
+    TBoundingBox box = GetOwnBoundingBox();
     for (const TVelodraMesh* mesh : FMeshes) box = MergeBox(box, mesh->GetBoundingBox());
     return box;
 }

@@ -1,11 +1,11 @@
 #include "scene/SkinningJob.hpp"
 
+#include "scene/SkinningKernels.hpp"
+
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -13,106 +13,16 @@ namespace velodra {
 
 namespace {
 
-const float* PositionAt(const float* ABase, std::size_t AStride, std::int32_t AVertex) {
-    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(ABase) +
-                                          static_cast<std::size_t>(AVertex) * AStride);
-}
-
-float* PositionAt(float* ABase, std::size_t AStride, std::int32_t AVertex) {
-    return reinterpret_cast<float*>(reinterpret_cast<char*>(ABase) + static_cast<std::size_t>(AVertex) * AStride);
-}
-
 // A stride must step over a whole position and keep the floats aligned.
 bool StrideFits(std::size_t AStride) {
     return AStride >= 3 * sizeof(float) && AStride % alignof(float) == 0;
 }
 
-// Point times matrix as the framework does it: divided by the resulting w unless that is near 0.
-void TransformPoint(float& AX, float& AY, float& AZ, const TMatrix3D& M) {
-    float r[4];
-    for (int c = 0; c < 4; ++c) r[c] = AX * M.M[0][c] + AY * M.M[1][c] + AZ * M.M[2][c] + M.M[3][c];
-    if (std::fabs(r[3]) > 0.0001f) {
-        AX = r[0] / r[3];
-        AY = r[1] / r[3];
-        AZ = r[2] / r[3];
-    } else {
-        AX = r[0];
-        AY = r[1];
-        AZ = r[2];
-    }
-}
-
-// Four floats in one SSE register (a GCC/Clang vector type): a row of a matrix, or the accumulator.
-using TLanes = float __attribute__((vector_size(16)));
-
-TLanes LoadLanes(const float* AFrom) {
-    TLanes lanes;
-    std::memcpy(&lanes, AFrom, sizeof(lanes));
-    return lanes;
-}
-
-// Vertices [AFirst, AEnd) with AStride influence slots each; a fixed AStride lets the compiler unroll
-// the influences, 0 takes the job's stride at run time. Returns the first vertex with a joint index
-// past the matrices (skipped like an empty entry), or -1.
-template <std::size_t AStride>
-[[gnu::always_inline]] inline std::int32_t SkinVertices(const TSkinningJob& AJob, std::int32_t AFirst, std::int32_t AEnd) {
-    const std::size_t stride = AStride ? AStride : static_cast<std::size_t>(AJob.InfluenceStride);
-    // Unsigned, so that one compare catches empty entries (negative) and indices past the end.
-    const auto matrixCount = static_cast<std::uint32_t>(AJob.JointMatrixCount);
-    const TMatrix3D* matrices = AJob.JointMatrices;
-    std::int32_t firstBad = -1;
-    for (std::int32_t v = AFirst; v < AEnd; ++v) {
-        const float* bind = PositionAt(AJob.BindPositions, AJob.BindStride, v);
-        const float px = bind[0], py = bind[1], pz = bind[2];
-        const std::int32_t* joints = AJob.JointIndices + static_cast<std::size_t>(v) * stride;
-        const float* weights = AJob.Weights + static_cast<std::size_t>(v) * stride;
-        TLanes a = {0.0f, 0.0f, 0.0f, 0.0f};
-        float weightSum = 0.0f;
-        for (std::size_t k = 0; k < stride; ++k) {
-            const float w = weights[k];
-            weightSum += w;
-            const auto joint = static_cast<std::uint32_t>(joints[k]);
-            if (joint >= matrixCount) {
-                if (joints[k] >= 0 && firstBad < 0) firstBad = v;
-                continue;
-            }
-            const float(*m)[4] = matrices[joint].M;
-            const TLanes moved = px * LoadLanes(m[0]) + py * LoadLanes(m[1]) + pz * LoadLanes(m[2]) + LoadLanes(m[3]);
-            a += w * moved;
-        }
-        // One division of all four lanes by A.w: the same quotients as three divisions.
-        const float aw = a[3];
-        if (std::fabs(aw) > 0.0001f) a /= aw;
-        const float keep = 1.0f - weightSum;
-        float rx = px * keep + a[0], ry = py * keep + a[1], rz = pz * keep + a[2];
-        if (AJob.Transform) TransformPoint(rx, ry, rz, *AJob.Transform);
-        float* out = PositionAt(AJob.OutputPositions, AJob.OutputStride, v);
-        out[0] = rx;
-        out[1] = ry;
-        out[2] = rz;
-    }
-    return firstBad;
-}
-
-// x86-64 machines with AVX2 and FMA (most since 2013) take a clone of their own, picked when the
-// program loads: fused multiply-adds make the influences about a fifth faster.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VELODRA_SKINNING_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define VELODRA_SKINNING_CLONES
-#endif
-
-VELODRA_SKINNING_CLONES std::int32_t SkinRange(const TSkinningJob& AJob, std::int32_t AFirst, std::int32_t AEnd) {
-    switch (AJob.InfluenceStride) {
-    case 1: return SkinVertices<1>(AJob, AFirst, AEnd);
-    case 2: return SkinVertices<2>(AJob, AFirst, AEnd);
-    case 3: return SkinVertices<3>(AJob, AFirst, AEnd);
-    case 4: return SkinVertices<4>(AJob, AFirst, AEnd);
-    default: return SkinVertices<0>(AJob, AFirst, AEnd);
-    }
-}
-
 } // namespace
+
+bool TSkinningJob::KernelAvailable(TSkinningKernel AKernel) {
+    return AKernel != TSkinningKernel::Avx2 || skinning::Avx2Available();
+}
 
 std::string TSkinningJob::StructureError() const {
     if (VertexCount < 0) return Format("skinning job - negative vertex count %d", VertexCount);
@@ -124,6 +34,7 @@ std::string TSkinningJob::StructureError() const {
     if (!StrideFits(BindStride) || !StrideFits(OutputStride))
         return Format("skinning job - position strides %d / %d must be a multiple of 4 and at least 12",
                       static_cast<std::int64_t>(BindStride), static_cast<std::int64_t>(OutputStride));
+    if (!KernelAvailable(Kernel)) return "skinning job - the AVX2 kernel needs a processor with AVX2 and FMA";
     if (InfluenceStride == 0) return {};
     if (!JointIndices || !Weights) return "skinning job - joint indices or weights missing";
     if (JointMatrixCount > 0 && !JointMatrices) return "skinning job - joint matrices missing";
@@ -183,7 +94,8 @@ void TSkinningJob::RunParallel(std::int32_t AThreads) const {
 }
 
 std::int32_t TSkinningJob::RunRange(std::int32_t AFirst, std::int32_t AEnd) const {
-    return SkinRange(*this, AFirst, AEnd);
+    const bool wide = Kernel == TSkinningKernel::Avx2 || (Kernel == TSkinningKernel::Auto && skinning::Avx2Available());
+    return wide ? skinning::SkinAvx2(*this, AFirst, AEnd) : skinning::SkinPortable(*this, AFirst, AEnd);
 }
 
 } // namespace velodra

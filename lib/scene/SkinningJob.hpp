@@ -10,7 +10,8 @@
 //   Q = A.xyz / A.w, or A.xyz when |A.w| <= 0.0001
 //   P = p * (1 - W) + Q, then P x X when an extra transform X is given (as a point)
 // Weights are taken as they are: a sum other than 1 leaves p * (1 - W) in the result. The full 4x4
-// product is kept, so the result holds for any matrix, affine or not.
+// product is kept, so the result holds for any matrix, affine or not. The loops themselves live in
+// SkinningPortable.cpp and SkinningAvx2.cpp.
 #include "platform/math/Matrix3D.hpp"
 
 #include <cstddef>
@@ -18,6 +19,14 @@
 #include <string>
 
 namespace velodra {
+
+// The loop that skins the vertices. Auto takes the widest one the processor has; tests and
+// benchmarks name one to compare them.
+enum class TSkinningKernel {
+    Auto,
+    Portable, // four lanes, one product per influence; any processor
+    Avx2,     // eight lanes, the influences' matrices blended first; x86-64 with AVX2 and FMA
+};
 
 struct TSkinningJob {
     // A vertex takes at most this many joints.
@@ -48,10 +57,15 @@ struct TSkinningJob {
     // Applied to every result as a point; null for none.
     const TMatrix3D* Transform = nullptr;
 
+    TSkinningKernel Kernel = TSkinningKernel::Auto;
+    // Whether this processor runs AKernel (Auto and Portable always).
+    static bool KernelAvailable(TSkinningKernel AKernel);
+
     // Whether Run will succeed; on failure AError (when given) receives the reason. Reads every joint
     // index once: call it where the influences are built, not every frame.
     bool Validate(std::string* AError = nullptr) const;
-    // Skins every vertex. A job with missing arrays, bad strides or too many influences raises
+    // Skins every vertex. A job with missing arrays, bad strides, too many influences or a kernel
+    // this processor lacks raises
     // EArgumentOutOfRangeException and writes nothing. A joint index past the matrices is never read:
     // it is skipped like an empty entry while the vertices are skinned, and the same exception (the
     // first such vertex) follows once they are all written.

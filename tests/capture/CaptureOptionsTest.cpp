@@ -14,10 +14,12 @@ TEST(CaptureOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(defaults->Width, 640);
     EXPECT_EQ(defaults->Height, 480);
     EXPECT_EQ(defaults->Fps, 30);
-    EXPECT_EQ(defaults->FrameCount(), 90) << "3 s at 30 frames a second";
+    EXPECT_EQ(defaults->Model, "") << "the demonstration";
+    EXPECT_EQ(defaults->FrameCount(0.0), 90) << "3 s at 30 frames a second when nothing plays";
+    EXPECT_EQ(defaults->FrameCount(2.5), 75) << "the length of the animation that plays";
     EXPECT_DOUBLE_EQ(defaults->TimeOf(45), 1.5);
 
-    const auto all = ParseCaptureOptions({"--out", "shots", "--width", "320", "--height", "200", "--fps", "24",
+    const auto all = ParseCaptureOptions({"--model", "walk.vdm", "--out", "shots", "--width", "320", "--height", "200", "--fps", "24",
                                           "--start", "1.5", "--duration", "0.5", "--gif", "a.gif"},
                                          error);
     ASSERT_TRUE(all) << error;
@@ -25,11 +27,12 @@ TEST(CaptureOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(all->Width, 320);
     EXPECT_EQ(all->Height, 200);
     EXPECT_EQ(all->Gif, "a.gif");
-    EXPECT_EQ(all->FrameCount(), 12);
+    EXPECT_EQ(all->Model, "walk.vdm");
+    EXPECT_EQ(all->FrameCount(2.5), 12) << "a duration given wins over the animation's";
     EXPECT_DOUBLE_EQ(all->TimeOf(12), 2.0);
     const auto soak = ParseCaptureOptions({"--frames", "36000", "--no-write"}, error);
     ASSERT_TRUE(soak);
-    EXPECT_EQ(soak->FrameCount(), 36000);
+    EXPECT_EQ(soak->FrameCount(2.5), 36000);
     EXPECT_TRUE(soak->NoWrite);
 }
 
@@ -40,6 +43,7 @@ TEST(CaptureOptions, WrongArgumentsAreNamed) {
     } cases[] = {
         {{"--colour", "red"}, "unknown option --colour"},
         {{"--width"}, "--width needs a value"},
+        {{"--model", ""}, "invalid value \"\" for --model"},
         {{"--width", "0"}, "invalid value \"0\" for --width"},
         {{"--fps", "thirty"}, "invalid value \"thirty\" for --fps"},
         {{"--start", "-1"}, "invalid value \"-1\" for --start"},

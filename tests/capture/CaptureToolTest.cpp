@@ -1,4 +1,6 @@
 // velodra-capture run as a user runs it: the files it writes and its exit status.
+#include "view/ModelFiles.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +33,18 @@ TEST(CaptureTool, WritesTheFramesAndTheGifAndTellsWhatWentWrongByItsStatus) {
     fs::remove(folder / "brick-c.jpg");
     EXPECT_EQ(RunCapture(folder, "--frames 1 --no-write"), 1) << "the texture is missing";
     fs::remove_all(folder);
+}
+
+TEST(CaptureTool, AModelFileIsCapturedForTheLengthOfItsAnimation) {
+    velodra::test::TScratchFolder folder("velodra-capture-model");
+    velodra::test::TRectangleModel rectangle;
+    rectangle.SlideSeconds = 2.0f;
+    const std::string file = rectangle.Write(folder.Path, "sliding.vdm");
+    EXPECT_EQ(RunCapture(folder.Path, "--model '" + file + "' --width 64 --height 48 --fps 4"), 0);
+    EXPECT_TRUE(fs::exists(folder.Path / "capture" / "frame-00007.png")) << "2 s at 4 frames a second";
+    EXPECT_FALSE(fs::exists(folder.Path / "capture" / "frame-00008.png"));
+    EXPECT_EQ(RunCapture(folder.Path, "--model missing.vdm --frames 1 --no-write"), 1);
+    EXPECT_EQ(RunCapture(folder.Path, "--model"), 2);
 }
 
 } // namespace

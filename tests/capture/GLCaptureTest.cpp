@@ -1,9 +1,10 @@
 // The demonstration captured headless on a clock that moves only when told: the same time gives the
 // same frame, frames move with the animation, the GIF holds every frame, and a long run neither
 // raises GL errors nor keeps growing its heap.
-#include "DemoCapture.hpp"
+#include "FramePixels.hpp"
 #include "GifWriter.hpp"
 #include "MainForm.hpp"
+#include "ModelCapture.hpp"
 
 #include "context/GLCommon.hpp"
 #include "platform/image/Bitmap.hpp"
@@ -40,23 +41,18 @@ std::size_t HeapInUse() {
 #endif
 }
 
-std::vector<TAlphaColor> Pixels(const TBitmap& AFrame) {
-    std::vector<TAlphaColor> pixels;
-    for (int y = 0; y < AFrame.Height(); ++y)
-        for (int x = 0; x < AFrame.Width(); ++x) pixels.push_back(AFrame.GetPixel(x, y));
-    return pixels;
-}
+using test::Pixels;
 
 TEST(GLCapture, TheSameTimeGivesTheSameFrameAndTheAnimationMovesIt) {
     std::vector<TAlphaColor> first, again, later;
     {
-        TDemoCapture capture(160, 120);
+        TModelCapture capture(160, 120);
         ASSERT_NE(capture.Form().FModel, nullptr);
         first = Pixels(capture.RenderAt(0.5));
         later = Pixels(capture.RenderAt(1.5));
     }
     {
-        TDemoCapture capture(160, 120);
+        TModelCapture capture(160, 120);
         capture.RenderAt(0.25); // a different way to the same time
         again = Pixels(capture.RenderAt(0.5));
     }
@@ -67,7 +63,7 @@ TEST(GLCapture, TheSameTimeGivesTheSameFrameAndTheAnimationMovesIt) {
 TEST(GLCapture, TheGifHoldsEveryFrameInALoop) {
     const std::string file = (std::filesystem::temp_directory_path() / ("velodra-capture-" + std::to_string(::getpid()) + ".gif")).string();
     {
-        TDemoCapture capture(96, 72);
+        TModelCapture capture(96, 72);
         TGifWriter gif(file, 96, 72, 3);
         for (int i = 0; i < 4; ++i) gif.AddFrame(capture.RenderAt(i / 30.0));
         gif.Close();
@@ -83,7 +79,7 @@ TEST(GLCapture, TheGifHoldsEveryFrameInALoop) {
 }
 
 TEST(GLCapture, TwoThousandFramesRaiseNoGLErrorAndTheHeapStopsGrowing) {
-    TDemoCapture capture(96, 72);
+    TModelCapture capture(96, 72);
     std::size_t afterWarmUp = 0;
     for (int i = 0; i < 2000; ++i) {
         capture.RenderAt(i / 60.0);

@@ -1,8 +1,9 @@
 // The demonstration end to end, headless: what a frame shows at controlled times, that the picture
 // repeats every 3 s, a form shrunk to nothing, and a folder without the brick texture.
-#include "DemoCapture.hpp"
-#include "DemoProgram.hpp"
+#include "FramePixels.hpp"
 #include "MainForm.hpp"
+#include "ModelCapture.hpp"
+#include "ModelProgram.hpp"
 
 #include "platform/image/Bitmap.hpp"
 #include "platform/ui/Application.hpp"
@@ -17,9 +18,11 @@
 namespace velodra {
 namespace {
 
-int Channel(TAlphaColor C, int AShift) { return static_cast<int>((C >> AShift) & 0xFF); }
+using test::Channel;
+using test::IsWhite;
+using test::Pixels;
+
 bool IsRed(TAlphaColor C) { return Channel(C, 16) > 200 && Channel(C, 8) < 60 && Channel(C, 0) < 60; }
-bool IsWhite(TAlphaColor C) { return Channel(C, 16) > 240 && Channel(C, 8) > 240 && Channel(C, 0) > 240; }
 // Brick: reddish, lit (not black), not the white sky.
 bool IsBrick(TAlphaColor C) { return Channel(C, 16) > 60 && Channel(C, 16) > Channel(C, 0) + 20 && !IsWhite(C); }
 
@@ -36,15 +39,8 @@ int DifferentPixels(const std::vector<TAlphaColor>& A, const std::vector<TAlphaC
     return different;
 }
 
-std::vector<TAlphaColor> Pixels(const TBitmap& AFrame) {
-    std::vector<TAlphaColor> pixels;
-    for (int y = 0; y < AFrame.Height(); ++y)
-        for (int x = 0; x < AFrame.Width(); ++x) pixels.push_back(AFrame.GetPixel(x, y));
-    return pixels;
-}
-
 TEST(GLDemoEndToEnd, AFrameShowsTheWhiteSkyTheLitBricksAndThreeRedJointCubesOneUnitApart) {
-    TDemoCapture capture(640, 480);
+    TModelCapture capture(640, 480);
     const TBitmap& frame = capture.RenderAt(0.0);
     for (const auto& [x, y] : {std::pair{4, 4}, {635, 4}, {4, 475}, {635, 475}, {320, 420}})
         EXPECT_TRUE(IsWhite(frame.GetPixel(x, y))) << x << ", " << y << ": the blank sky is white";
@@ -66,7 +62,7 @@ TEST(GLDemoEndToEnd, AFrameShowsTheWhiteSkyTheLitBricksAndThreeRedJointCubesOneU
 }
 
 TEST(GLDemoEndToEnd, ThePictureRepeatsEveryThreeSecondsAndMovesBetween) {
-    TDemoCapture capture(160, 120);
+    TModelCapture capture(160, 120);
     const std::vector<TAlphaColor> at = Pixels(capture.RenderAt(0.75));
     const std::vector<TAlphaColor> between = Pixels(capture.RenderAt(2.25));
     const std::vector<TAlphaColor> again = Pixels(capture.RenderAt(3.75));
@@ -76,7 +72,7 @@ TEST(GLDemoEndToEnd, ThePictureRepeatsEveryThreeSecondsAndMovesBetween) {
 }
 
 TEST(GLDemoEndToEnd, AFormShrunkToNothingAndBackRendersOnWithoutRaising) {
-    TDemoCapture capture(160, 120);
+    TModelCapture capture(160, 120);
     capture.RenderAt(0.1);
     capture.Form().SetClientSize(0, 0);
     EXPECT_NO_THROW(capture.RenderAt(0.2));
@@ -93,7 +89,7 @@ TEST(GLDemoEndToEnd, WithoutTheBrickTextureTheFormStaysWithoutModelAndTheErrorIs
     std::filesystem::current_path(empty);
     std::string reported;
     {
-        TDemoProgram::RegisterClasses();
+        TModelProgram::RegisterClasses();
         TWindowSystem::SetHeadless(true);
         TApplication application;
         application.OnException = [&reported](std::exception_ptr AError) {
@@ -103,7 +99,7 @@ TEST(GLDemoEndToEnd, WithoutTheBrickTextureTheFormStaysWithoutModelAndTheErrorIs
                 reported = e.what();
             }
         };
-        TForm1* form = TDemoProgram::CreateMainForm(application, true);
+        TForm1* form = TModelProgram::CreateMainForm(application, true);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->FModel, nullptr);
         ASSERT_NE(form->VelodraViewport1, nullptr);

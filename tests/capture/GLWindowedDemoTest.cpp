@@ -1,7 +1,7 @@
 // The demonstration in a real window (run under Xvfb): it draws frames into the window, the window
 // shows the white sky, and closing it ends the loop cleanly.
-#include "DemoProgram.hpp"
 #include "MainForm.hpp"
+#include "ModelProgram.hpp"
 
 #include "platform/image/Bitmap.hpp"
 #include "platform/ui/Application.hpp"
@@ -17,10 +17,10 @@ namespace velodra {
 namespace {
 
 TEST(GLWindowedDemo, DrawsIntoItsWindowAndClosesCleanly) {
-    TDemoProgram::RegisterClasses();
+    TModelProgram::RegisterClasses();
     TWindowSystem::SetHeadless(false);
     TApplication application;
-    TForm1* form = TDemoProgram::CreateMainForm(application, false);
+    TForm1* form = TModelProgram::CreateMainForm(application, false);
     ASSERT_NE(form->FModel, nullptr);
     form->Show();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);

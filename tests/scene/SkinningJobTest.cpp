@@ -42,8 +42,19 @@ TSkinningJob PackedJob(std::int32_t AVertexCount, std::int32_t AStride, const st
     return job;
 }
 
+// Every loop this processor runs; each test below holds for all of them.
+std::vector<TSkinningKernel> Kernels() {
+    std::vector<TSkinningKernel> kernels = {TSkinningKernel::Portable};
+    if (TSkinningJob::KernelAvailable(TSkinningKernel::Avx2)) kernels.push_back(TSkinningKernel::Avx2);
+    return kernels;
+}
+
+const char* KernelName(TSkinningKernel AKernel) {
+    return AKernel == TSkinningKernel::Avx2 ? "AVX2 kernel" : AKernel == TSkinningKernel::Portable ? "portable kernel" : "auto";
+}
+
 // One vertex skinned alone, packed in and out.
-TPoint3D SkinOne(const TPoint3D& APosition, const std::vector<Influence>& AInfluences,
+TPoint3D SkinOne(TSkinningKernel AKernel, const TPoint3D& APosition, const std::vector<Influence>& AInfluences,
                  const std::vector<TMatrix3D>& AMatrices, const TMatrix3D* ATransform = nullptr) {
     std::vector<std::int32_t> joints;
     std::vector<float> weights;
@@ -55,6 +66,7 @@ TPoint3D SkinOne(const TPoint3D& APosition, const std::vector<Influence>& AInflu
     float out[3] = {};
     TSkinningJob job = PackedJob(1, static_cast<std::int32_t>(AInfluences.size()), joints, weights, AMatrices, bind, out);
     job.Transform = ATransform;
+    job.Kernel = AKernel;
     job.Run();
     return {out[0], out[1], out[2]};
 }
@@ -89,15 +101,18 @@ TEST(SkinningJob, EachVertexFollowsTheBlendFormula) {
         {"the extra transform applies last", {{0, 1.0f}}, {right}, twice, (p + TPoint3D(1, 0, 0)) * 2.0f, false},
         {"an identity extra transform changes nothing", {{0, 0.5f}, {1, 0.5f}}, {id, id}, id, p, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TPoint3D actual = SkinOne(p, c.Influences, c.Matrices, c.Transform ? &*c.Transform : nullptr);
-        if (c.Exact) {
-            EXPECT_EQ(actual.X, c.Expected.X);
-            EXPECT_EQ(actual.Y, c.Expected.Y);
-            EXPECT_EQ(actual.Z, c.Expected.Z);
-        } else {
-            EXPECT_TRUE(PointNear(actual, c.Expected, 1e-6f));
+    for (const TSkinningKernel kernel : Kernels()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(KernelName(kernel));
+            const TPoint3D actual = SkinOne(kernel, p, c.Influences, c.Matrices, c.Transform ? &*c.Transform : nullptr);
+            if (c.Exact) {
+                EXPECT_EQ(actual.X, c.Expected.X);
+                EXPECT_EQ(actual.Y, c.Expected.Y);
+                EXPECT_EQ(actual.Z, c.Expected.Z);
+            } else {
+                EXPECT_TRUE(PointNear(actual, c.Expected, 1e-6f));
+            }
         }
     }
 }
@@ -119,23 +134,30 @@ TEST(SkinningJob, WritesPackedPositionsOrThePositionFieldOfRecordsAlone) {
     for (std::size_t v = 0; v < 3; ++v) std::memcpy(records[v].Position, bind + 3 * v, sizeof(records[v].Position));
     const std::vector<Record> before = records;
 
-    // Packed: bind positions packed, output packed.
-    float packed[9] = {};
-    TSkinningJob job = PackedJob(3, 2, joints, weights, matrices, bind, packed);
-    job.Run();
-    // Records: read from and written into the position field of the same records.
-    job.BindPositions = records[0].Position;
-    job.BindStride = sizeof(Record);
-    job.OutputPositions = records[0].Position;
-    job.OutputStride = sizeof(Record);
-    job.Run();
+    for (const TSkinningKernel kernel : Kernels()) {
+        SCOPED_TRACE(KernelName(kernel));
+        records = before;
+        // Packed: bind positions packed, output packed; the float after the last position stays.
+        float packed[10] = {};
+        packed[9] = 42.0f;
+        TSkinningJob job = PackedJob(3, 2, joints, weights, matrices, bind, packed);
+        job.Kernel = kernel;
+        job.Run();
+        EXPECT_EQ(packed[9], 42.0f);
+        // Records: read from and written into the position field of the same records.
+        job.BindPositions = records[0].Position;
+        job.BindStride = sizeof(Record);
+        job.OutputPositions = records[0].Position;
+        job.OutputStride = sizeof(Record);
+        job.Run();
 
-    for (std::size_t v = 0; v < 3; ++v) {
-        SCOPED_TRACE(v);
-        EXPECT_EQ(std::memcmp(records[v].Position, packed + 3 * v, sizeof(records[v].Position)), 0);
-        EXPECT_NE(std::memcmp(records[v].Position, before[v].Position, sizeof(records[v].Position)), 0);
-        EXPECT_EQ(std::memcmp(records[v].Before, before[v].Before, sizeof(Record::Before)), 0);
-        EXPECT_EQ(std::memcmp(records[v].After, before[v].After, sizeof(Record::After)), 0);
+        for (std::size_t v = 0; v < 3; ++v) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(std::memcmp(records[v].Position, packed + 3 * v, sizeof(records[v].Position)), 0);
+            EXPECT_NE(std::memcmp(records[v].Position, before[v].Position, sizeof(records[v].Position)), 0);
+            EXPECT_EQ(std::memcmp(records[v].Before, before[v].Before, sizeof(Record::Before)), 0);
+            EXPECT_EQ(std::memcmp(records[v].After, before[v].After, sizeof(Record::After)), 0);
+        }
     }
 }
 
@@ -212,12 +234,13 @@ TPoint3D Reference(const TPoint3D& APosition, const Influence* AInfluences, std:
     return (APosition * (1.0f - w) + q) * ATransform;
 }
 
-TEST(SkinningJob, ManyRandomVerticesMatchTheFormulaOnOneThreadAndOnSeveral) {
+// Random vertices with up to AStride joints each (some empty entries), skinned by every kernel on
+// one thread and on three, with and without the extra transform, against the formula.
+void CheckRandomVertices(std::int32_t AStride) {
     constexpr std::int32_t vertexCount = 5000;
-    constexpr std::int32_t stride = TSkinningJob::MaxInfluences;
-    std::mt19937 rng(20261213);
+    std::mt19937 rng(20261213 + static_cast<unsigned>(AStride));
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> count(0, stride);
+    std::uniform_int_distribution<int> count(0, AStride);
     std::uniform_int_distribution<std::int32_t> joint(-1, 63);
     std::vector<TMatrix3D> matrices;
     for (int i = 0; i < 64; ++i) {
@@ -226,12 +249,12 @@ TEST(SkinningJob, ManyRandomVerticesMatchTheFormulaOnOneThreadAndOnSeveral) {
                            TMatrix3D::CreateTranslation({5 * unit(rng), 5 * unit(rng), 5 * unit(rng)}));
     }
     const TMatrix3D transform = TMatrix3D::CreateRotationY(0.3f) * TMatrix3D::CreateTranslation({1, 2, 3});
-    std::vector<Influence> influences(static_cast<std::size_t>(vertexCount * stride), {TSkinningJob::EmptyJoint, 0.0f});
+    std::vector<Influence> influences(static_cast<std::size_t>(vertexCount * AStride), {TSkinningJob::EmptyJoint, 0.0f});
     std::vector<float> bind;
     for (std::int32_t v = 0; v < vertexCount; ++v) {
         const int n = count(rng);
         for (int k = 0; k < n; ++k)
-            influences[static_cast<std::size_t>(v * stride + k)] = {joint(rng), 0.5f + 0.5f * unit(rng)};
+            influences[static_cast<std::size_t>(v * AStride + k)] = {joint(rng), 0.5f + 0.5f * unit(rng)};
         bind.insert(bind.end(), {10 * unit(rng), 10 * unit(rng), 10 * unit(rng)});
     }
     std::vector<std::int32_t> joints;
@@ -240,21 +263,36 @@ TEST(SkinningJob, ManyRandomVerticesMatchTheFormulaOnOneThreadAndOnSeveral) {
         joints.push_back(i.Joint);
         weights.push_back(i.Weight);
     }
-    std::vector<float> one(bind.size()), several(bind.size());
-    TSkinningJob job = PackedJob(vertexCount, stride, joints, weights, matrices, bind.data(), one.data());
-    job.Transform = &transform;
-    job.Run();
-    job.OutputPositions = several.data();
-    job.RunParallel(3);
+    const TMatrix3D identity = TMatrix3D::Identity();
+    for (const TSkinningKernel kernel : Kernels()) {
+        for (const TMatrix3D* extra : {static_cast<const TMatrix3D*>(nullptr), &transform}) {
+            SCOPED_TRACE(KernelName(kernel));
+            SCOPED_TRACE(extra ? "with the extra transform" : "without");
+            std::vector<float> one(bind.size()), several(bind.size());
+            TSkinningJob job = PackedJob(vertexCount, AStride, joints, weights, matrices, bind.data(), one.data());
+            job.Transform = extra;
+            job.Kernel = kernel;
+            job.Run();
+            job.OutputPositions = several.data();
+            job.RunParallel(3);
 
-    EXPECT_EQ(one, several);
-    for (std::int32_t v = 0; v < vertexCount; ++v) {
-        const auto at = static_cast<std::size_t>(v) * 3;
-        const TPoint3D expected = Reference({bind[at], bind[at + 1], bind[at + 2]},
-                                            &influences[static_cast<std::size_t>(v * stride)], stride, matrices, transform);
-        const float scale = std::max({1.0f, std::fabs(expected.X), std::fabs(expected.Y), std::fabs(expected.Z)});
-        ASSERT_TRUE(PointNear({one[at], one[at + 1], one[at + 2]}, expected, 1e-5f * scale)) << "vertex " << v;
+            EXPECT_EQ(one, several);
+            for (std::int32_t v = 0; v < vertexCount; ++v) {
+                const auto at = static_cast<std::size_t>(v) * 3;
+                const TPoint3D expected =
+                    Reference({bind[at], bind[at + 1], bind[at + 2]}, &influences[static_cast<std::size_t>(v * AStride)],
+                              static_cast<std::size_t>(AStride), matrices, extra ? *extra : identity);
+                const float scale = std::max({1.0f, std::fabs(expected.X), std::fabs(expected.Y), std::fabs(expected.Z)});
+                ASSERT_TRUE(PointNear({one[at], one[at + 1], one[at + 2]}, expected, 1e-5f * scale)) << "vertex " << v;
+            }
+        }
     }
+}
+
+TEST(SkinningJob, ManyRandomVerticesMatchTheFormulaOnOneThreadAndOnSeveral) {
+    // Four influences take an unrolled loop, sixteen the general one.
+    CheckRandomVertices(4);
+    CheckRandomVertices(TSkinningJob::MaxInfluences);
 }
 
 TEST(SkinningInfluences, FlattenTheVertexJointsOncePaddingShortVertices) {

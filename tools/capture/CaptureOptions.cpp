@@ -6,14 +6,16 @@
 namespace velodra {
 
 const char* const CaptureUsage =
-    "usage: velodra-capture [--out DIR] [--width W] [--height H] [--fps N] [--start SECONDS]\n"
+    "usage: velodra-capture [--model FILE] [--out DIR] [--width W] [--height H] [--fps N] [--start SECONDS]\n"
     "                       [--duration SECONDS] [--gif FILE] [--frames N] [--no-write]\n"
-    "Renders the demonstration headless in the current folder (which holds brick-c.jpg); frame i shows\n"
-    "the scene at animation time START + i / N and is written to DIR/frame-00000.png, ...\n";
+    "Renders the model of FILE framed by the camera, or without --model the demonstration in the current\n"
+    "folder (which holds brick-c.jpg), headless; frame i shows the scene at animation time START + i / N\n"
+    "and is written to DIR/frame-00000.png, ... The duration is the animation's length unless given.\n";
 
-long TCaptureOptions::FrameCount() const {
+long TCaptureOptions::FrameCount(double AAnimationLength) const {
     if (Frames) return *Frames;
-    return static_cast<long>(std::ceil(Duration * Fps - 1e-9));
+    const double duration = Duration ? *Duration : AAnimationLength > 0 ? AAnimationLength : DefaultDuration;
+    return static_cast<long>(std::ceil(duration * Fps - 1e-9));
 }
 
 namespace {
@@ -40,14 +42,21 @@ std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string
         }
         const std::string& value = AArguments[++i];
         bool ok = true;
-        if (name == "--out") options.OutDir = value;
+        if (name == "--model") {
+            options.Model = value;
+            ok = !value.empty();
+        }
+        else if (name == "--out") options.OutDir = value;
         else if (name == "--gif") options.Gif = value;
         else if (name == "--width") ok = ParseNumber(value, options.Width) && options.Width > 0 && options.Width <= 16384;
         else if (name == "--height") ok = ParseNumber(value, options.Height) && options.Height > 0 && options.Height <= 16384;
         else if (name == "--fps") ok = ParseNumber(value, options.Fps) && options.Fps > 0 && options.Fps <= 1000;
         else if (name == "--start") ok = ParseNumber(value, options.Start) && std::isfinite(options.Start) && options.Start >= 0;
-        else if (name == "--duration")
-            ok = ParseNumber(value, options.Duration) && std::isfinite(options.Duration) && options.Duration >= 0;
+        else if (name == "--duration") {
+            double duration = 0;
+            ok = ParseNumber(value, duration) && std::isfinite(duration) && duration >= 0;
+            options.Duration = duration;
+        }
         else if (name == "--frames") {
             long frames = 0;
             ok = ParseNumber(value, frames) && frames >= 0;

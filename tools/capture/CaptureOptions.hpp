@@ -7,18 +7,22 @@
 namespace velodra {
 
 struct TCaptureOptions {
+    static constexpr double DefaultDuration = 3.0;
+
+    std::string Model;        // a model file; empty: the demonstration
     std::string OutDir = "capture";
     int Width = 640;
     int Height = 480;
     int Fps = 30;
     double Start = 0.0;
-    double Duration = 3.0;
+    std::optional<double> Duration; // nothing: the length of the animation that plays
     std::string Gif;          // empty: no GIF
     std::optional<long> Frames; // overrides Duration
     bool NoWrite = false;
 
-    // Frames to render: Frames when given, else Duration x Fps (rounded up).
-    long FrameCount() const;
+    // Frames to render: Frames when given, else the duration x Fps (rounded up). Without a duration
+    // of its own it is AAnimationLength, or DefaultDuration when that is 0 (nothing plays).
+    long FrameCount(double AAnimationLength) const;
     // The animation time frame AIndex shows.
     double TimeOf(long AIndex) const { return Start + static_cast<double>(AIndex) / Fps; }
 };

@@ -1,10 +1,11 @@
-// velodra-capture: the demonstration rendered headless into numbered PNG frames (and optionally an
-// animated GIF), with the animation on a clock that moves exactly one frame at a time.
+// velodra-capture: the demonstration, or the model of a file, rendered headless into numbered PNG
+// frames (and optionally an animated GIF), with the animation on a clock that moves exactly one
+// frame at a time.
 #include "CaptureOptions.hpp"
-#include "DemoCapture.hpp"
 #include "GifWriter.hpp"
+#include "ModelCapture.hpp"
 
-#include "DemoProgram.hpp"
+#include "ModelProgram.hpp"
 #include "platform/image/Bitmap.hpp"
 
 #include <chrono>
@@ -22,14 +23,15 @@ std::string FrameName(const std::string& ADir, long AIndex) {
 }
 
 int Capture(const TCaptureOptions& AOptions) {
-    TDemoProgram program;
-    TDemoCapture capture(AOptions.Width, AOptions.Height);
+    TModelProgram program;
+    TModelCapture capture(AOptions.Width, AOptions.Height,
+                          AOptions.Model.empty() ? TModelView::Demonstration() : TModelView::OfFile(AOptions.Model));
     if (!AOptions.NoWrite) std::filesystem::create_directories(AOptions.OutDir);
     std::unique_ptr<TGifWriter> gif;
     if (!AOptions.Gif.empty())
         gif = std::make_unique<TGifWriter>(AOptions.Gif, AOptions.Width, AOptions.Height,
                                            std::max(1, static_cast<int>(100 / AOptions.Fps)));
-    const long frames = AOptions.FrameCount();
+    const long frames = AOptions.FrameCount(capture.AnimationLength());
     const std::size_t residentAtStart = ResidentBytes();
     std::size_t residentAfterWarmUp = residentAtStart;
     const auto started = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
-#include "DemoCapture.hpp"
+#include "ModelCapture.hpp"
 
-#include "DemoProgram.hpp"
 #include "MainForm.hpp"
+#include "ModelProgram.hpp"
 
 #include "platform/anim/AnimationTimer.hpp"
 #include "platform/core/Exceptions.hpp"
@@ -20,8 +20,8 @@
 
 namespace velodra {
 
-TDemoCapture::TDemoCapture(int AWidth, int AHeight) {
-    TDemoProgram::RegisterClasses();
+TModelCapture::TModelCapture(int AWidth, int AHeight, TModelView AView) {
+    TModelProgram::RegisterClasses();
     TWindowSystem::SetHeadless(true);
     TPlatformServices::SetTimerService(&FClock);
     FApplication = std::make_unique<TApplication>();
@@ -34,26 +34,39 @@ TDemoCapture::TDemoCapture(int AWidth, int AHeight) {
         }
     };
     FApplication->Initialize();
-    FForm = TDemoProgram::CreateMainForm(*FApplication, true);
+    FForm = TModelProgram::CreateMainForm(*FApplication, true, std::move(AView));
     FApplication->OnException = nullptr;
-    if (!failure.empty()) throw Exception(failure);
+    if (!failure.empty()) {
+        // No destructor runs for an object whose constructor raised: the clock goes here.
+        FApplication.reset();
+        TPlatformServices::SetTimerService(nullptr);
+        throw Exception(failure);
+    }
     FForm->SetClientSize(AWidth, AHeight);
+    FForm->FrameModel();
     FForm->Show();
 }
 
-TDemoCapture::~TDemoCapture() {
+TModelCapture::~TModelCapture() {
     FApplication.reset();
     TPlatformServices::SetTimerService(nullptr);
 }
 
-const TBitmap& TDemoCapture::RenderAt(double ASeconds) {
+TVelodraAnimation* TModelCapture::PlayingAnimation() const {
+    return FForm->FModel && FForm->FModel->AnimationManager() ? FForm->FModel->AnimationManager()->Current() : nullptr;
+}
+
+double TModelCapture::AnimationLength() const {
+    const TVelodraAnimation* animation = PlayingAnimation();
+    return animation && animation->Duration > 0 ? animation->Duration : 0.0;
+}
+
+const TBitmap& TModelCapture::RenderAt(double ASeconds) {
     // The clock moves by what takes the animation to ASeconds modulo its length: a step across the
     // end of a loop would restart at 0 and drop the rest of the step, so a new loop starts from its
     // beginning and moves on from there.
     double step = ASeconds - FShown;
-    TVelodraAnimation* animation = FForm->FModel && FForm->FModel->AnimationManager()
-                                       ? FForm->FModel->AnimationManager()->Current()
-                                       : nullptr;
+    TVelodraAnimation* animation = PlayingAnimation();
     if (animation && animation->Duration > 0) {
         const double target = std::fmod(ASeconds, animation->Duration);
         const double now = std::fmod(FShown, animation->Duration);
