@@ -10,6 +10,8 @@
 #include "context/TextureBitmap.hpp"
 #include "utils/Timer.hpp"
 #include "defs/DefTypes.hpp"
+#include "formats/gltf/GltfImporter.hpp"
+#include "formats/gltf/GltfLoader.hpp"
 #include "formats/vdm/Exporter.hpp"
 #include "formats/vdm/Loader.hpp"
 #include "formats/vdm/VdmExporter.hpp"
