@@ -4,6 +4,7 @@
 #include "FramePixels.hpp"
 #include "MainForm.hpp"
 #include "ModelCapture.hpp"
+#include "formats/gltf/GltfWriter.hpp"
 #include "view/ModelFiles.hpp"
 
 #include "environment/Light.hpp"
@@ -13,6 +14,8 @@
 #include "viewport/Viewport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace velodra::test {
 namespace {
@@ -77,6 +80,29 @@ TEST(GLCaptureModel, AFileThatCannotBeLoadedIsNamedAndTheNextCaptureWorks) {
     }
     TModelCapture capture(64, 48, TModelView::OfFile(TRectangleModel().Write(folder.Path, "rectangle.vdm")));
     EXPECT_TRUE(IsGreen(capture.RenderAt(0.0).GetPixel(32, 24)));
+}
+
+// A glTF file goes the same way as a package: the registry imports it, and the capture shows it
+// framed, textured and playing its first animation.
+TEST(GLCaptureModel, AGlbModelIsFramedTexturedAndAnimated) {
+    TScratchFolder folder("velodra-capture-glb");
+    const std::string file = (folder.Path / "strip.glb").string();
+    std::ofstream(file, std::ios::binary) << SkinnedStrip().Glb();
+    TModelCapture capture(160, 120, TModelView::OfFile(file));
+    ASSERT_NE(capture.Form().FModel, nullptr);
+    EXPECT_DOUBLE_EQ(capture.AnimationLength(), 2.0) << "the strip's \"Bend\"";
+    const TBitmap& first = capture.RenderAt(0.0);
+    int red = 0, edgeNotSky = 0;
+    for (int y = 0; y < first.Height(); ++y)
+        for (int x = 0; x < first.Width(); ++x) {
+            const TAlphaColor c = first.GetPixel(x, y);
+            red += Channel(c, 16) > 150 && Channel(c, 8) < 90 && Channel(c, 0) < 90;
+            edgeNotSky += (x == 0 || y == 0 || x == first.Width() - 1 || y == first.Height() - 1) && !IsWhite(c);
+        }
+    EXPECT_GT(red, 100) << "the texture's red quarter shows";
+    EXPECT_EQ(edgeNotSky, 0) << "framed whole";
+    const std::vector<TAlphaColor> start = Pixels(first);
+    EXPECT_NE(start, Pixels(capture.RenderAt(1.0))) << "bent and moved";
 }
 
 } // namespace

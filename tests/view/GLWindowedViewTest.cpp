@@ -58,6 +58,10 @@ Window FindWindow(Display* ADisplay, const std::string& ATitle) {
     return found;
 }
 
+// A window found by its title may not be mapped yet, or be unmapped as it closes: reading it then
+// is an X error, which by default ends the test program. Such a read just gives nothing.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // What the X server shows of AWindow at (AX, AY); 0 when it cannot be read.
 TAlphaColor ShownPixel(Display* ADisplay, Window AWindow, int AX, int AY) {
     XImage* image = XGetImage(ADisplay, AWindow, AX, AY, 1, 1, AllPlanes, ZPixmap);
@@ -99,6 +103,7 @@ TEST(GLWindowedView, ShowsTheModelFramedAndAnswersItsKeys) {
     ASSERT_GT(child, 0);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    XSetErrorHandler(IgnoreXError);
 
     // The window as soon as it shows the model in its middle and the sky in its corners.
     Window window = 0;
@@ -107,7 +112,8 @@ TEST(GLWindowedView, ShowsTheModelFramedAndAnswersItsKeys) {
         usleep(100 * 1000);
         if (!window) window = FindWindow(display, "far-rectangle.vdm - velodra-view");
         XWindowAttributes size{};
-        if (!window || !XGetWindowAttributes(display, window, &size) || size.width < 8) continue;
+        if (!window || !XGetWindowAttributes(display, window, &size) || size.map_state != IsViewable || size.width < 8)
+            continue;
         framed = IsGreen(ShownPixel(display, window, size.width / 2, size.height / 2)) &&
                  IsWhite(ShownPixel(display, window, 2, 2)) &&
                  IsWhite(ShownPixel(display, window, size.width - 3, size.height - 3));

@@ -205,8 +205,35 @@ std::uint32_t TGltfAccessor::ComponentAsUInt(const std::uint8_t* A) const {
     }
 }
 
+namespace {
+
+// Float elements of AComponents copied with a size the compiler knows (a call to memmove per
+// element was most of the time of reading a large mesh); times 1 where no sign is given is exact.
+template <std::size_t AComponents>
+void CopyFloatElements(const std::uint8_t* AFirst, std::size_t AStride, std::size_t ACount, std::uint8_t* ADest,
+                       std::size_t ADestStride, const float* ASigns) {
+    float signs[AComponents];
+    for (std::size_t c = 0; c < AComponents; ++c) signs[c] = ASigns ? ASigns[c] : 1.0f;
+    for (std::size_t i = 0; i < ACount; ++i) {
+        float values[AComponents];
+        std::memcpy(values, AFirst + i * AStride, sizeof(values));
+        for (std::size_t c = 0; c < AComponents; ++c) values[c] *= signs[c];
+        std::memcpy(ADest + i * ADestStride, values, sizeof(values));
+    }
+}
+
+} // namespace
+
 void TGltfAccessor::ReadFloats(std::uint8_t* ADest, std::size_t AStride, const float* ASigns) const {
     const auto n = static_cast<std::size_t>(FComponents);
+    if (IsFloat() && n >= 1 && n <= 4) {
+        switch (n) {
+        case 1: return CopyFloatElements<1>(FFirst, FStride, FCount, ADest, AStride, ASigns);
+        case 2: return CopyFloatElements<2>(FFirst, FStride, FCount, ADest, AStride, ASigns);
+        case 3: return CopyFloatElements<3>(FFirst, FStride, FCount, ADest, AStride, ASigns);
+        default: return CopyFloatElements<4>(FFirst, FStride, FCount, ADest, AStride, ASigns);
+        }
+    }
     float values[16];
     for (std::size_t i = 0; i < FCount; ++i) {
         const std::uint8_t* element = Element(i);
