@@ -143,19 +143,21 @@ private:
                      TTrack& AOut, const std::string& AWhere) const {
         const auto w = static_cast<std::size_t>(AWidth);
         const double rate = FContext.Options.CubicSplineSampleRate > 0.0 ? FContext.Options.CubicSplineSampleRate : 30.0;
-        std::size_t total = 1;
+        // Counted in double and checked before any conversion: a span of 1E30 s must be refused, not
+        // turned into an integer it does not fit.
+        double total = 1.0;
         for (std::size_t k = 0; k + 1 < ATimes.size(); ++k) {
-            total += static_cast<std::size_t>(std::max(1.0, std::ceil((ATimes[k + 1] - ATimes[k]) * rate)));
-            if (total > MaxSampledKeys)
+            total += std::max(1.0, std::ceil((static_cast<double>(ATimes[k + 1]) - ATimes[k]) * rate));
+            if (!(total <= static_cast<double>(MaxSampledKeys)))
                 FContext.Fail(Format("%s: the cubic spline would take more than %d samples", AWhere, MaxSampledKeys));
         }
-        AOut.Times.reserve(total);
-        AOut.Values.reserve(total * w);
+        AOut.Times.reserve(static_cast<std::size_t>(total));
+        AOut.Values.reserve(static_cast<std::size_t>(total) * w);
         auto key = [&](std::size_t AKey, std::size_t APart) { return &AValues[(3 * AKey + APart) * w]; };
         float sample[4];
         for (std::size_t k = 0; k + 1 < ATimes.size(); ++k) {
             const double t0 = ATimes[k];
-            const double dt = ATimes[k + 1] - t0;
+            const double dt = static_cast<double>(ATimes[k + 1]) - t0;
             const auto steps = static_cast<std::size_t>(std::max(1.0, std::ceil(dt * rate)));
             for (std::size_t s = 0; s < steps; ++s) {
                 const double u = static_cast<double>(s) / static_cast<double>(steps);

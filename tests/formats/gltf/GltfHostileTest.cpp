@@ -132,6 +132,16 @@ const THostileCase HostileCases[] = {
          Replace(W.Members["animations"], "\"input\":7", "\"input\":" + std::to_string(bad));
      }),
      "animation 0 (\"Bend\") channel 0 sampler 0 input: accessor 11 gives key 1 the time 0, before key 0's 2"},
+    // A span of 1E30 s sampled 30 times a second: refused before the count becomes an integer.
+    {"CubicSplineOverAHugeSpan", Strip([](TGltfWriter& W) {
+         const int times = W.AddFloats({0, 1e30f}, "SCALAR");
+         const int values = W.AddFloats(std::vector<float>(18, 0.0f), "VEC3");
+         W.Members["animations"] = "[{\"name\":\"Far\",\"samplers\":[{\"input\":" + std::to_string(times) +
+                                   ",\"output\":" + std::to_string(values) +
+                                   ",\"interpolation\":\"CUBICSPLINE\"}],\"channels\":[{\"sampler\":0,"
+                                   "\"target\":{\"node\":1,\"path\":\"translation\"}}]}]";
+     }),
+     "the cubic spline would take more than 1048576 samples"},
     {"NestedTooDeep", Strip([](TGltfWriter& W) { W.Members["extras"] = std::string(300, '[') + std::string(300, ']'); }),
      "the JSON nests deeper than 256 levels"},
     {"NotJson", [] { return std::string("{\"asset\":{\"version\":\"2.0\"},"); }, "the JSON is not valid"},
