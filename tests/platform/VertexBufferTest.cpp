@@ -158,6 +158,17 @@ TEST(VertexBuffer, ResizingKeepsVerticesAndRejectsImpossibleLengths) {
     EXPECT_EQ(vb.Size(), 5u * 24u);
     EXPECT_EQ(vb.Vertex(1), TPoint3D(1, 2, 3));
     EXPECT_EQ(vb.Vertex(4), TPoint3D());
+    // Shrunk and grown again within the same storage: the vertices that come back are zero, not
+    // what the storage last held; only SetLengthForOverwrite leaves them to the caller.
+    vb.SetVertex(4, {7, 8, 9});
+    vb.SetLength(2);
+    vb.SetLength(5);
+    EXPECT_EQ(vb.Vertex(4), TPoint3D());
+    vb.SetLengthForOverwrite(6);
+    EXPECT_EQ(vb.Length(), 6);
+    EXPECT_EQ(vb.Size(), 6u * 24u);
+    EXPECT_EQ(vb.Vertex(1), TPoint3D(1, 2, 3));
+    vb.SetLength(5);
 
     EXPECT_THROW(vb.SetLength(-1), EArgumentOutOfRangeException);
     EXPECT_EQ(vb.Length(), 5);
@@ -194,6 +205,15 @@ TEST(IndexBuffer, StoresSixteenOrThirtyTwoBitIndices) {
     EXPECT_EQ(raw32, 0xDEADBEEFu);
     EXPECT_EQ(TIndexBuffer().Format(), TIndexFormat::UInt32);
     EXPECT_EQ(TIndexBuffer(0, TIndexFormat::UInt16).Size(), 0u);
+
+    // Indices that come back after shrinking are zero again.
+    wide.SetIndex(2, 77);
+    wide.SetLength(1);
+    wide.SetLength(3);
+    EXPECT_EQ(wide.Index(2), 0u);
+    wide.SetLengthForOverwrite(4);
+    EXPECT_EQ(wide.Size(), 16u);
+    EXPECT_EQ(wide.Index(1), 0u);
 }
 
 TEST(IndexBuffer, RejectsWhatItCannotHold) {

@@ -44,10 +44,10 @@ std::span<const std::uint8_t> GltfViewBytes(const TGltfData& AData, int AView, c
     if (AView < 0 || static_cast<std::size_t>(AView) >= doc.bufferViews.size())
         FailGltf(AData.Source, Format("%s: buffer view %d does not exist (%d views)", AWhere, AView, doc.bufferViews.size()));
     const tinygltf::BufferView& view = doc.bufferViews[static_cast<std::size_t>(AView)];
-    if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= doc.buffers.size())
+    if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= AData.Buffers.size())
         FailGltf(AData.Source, Format("%s: buffer view %d names buffer %d, which does not exist (%d buffers)", AWhere, AView,
-                                      view.buffer, doc.buffers.size()));
-    const std::vector<unsigned char>& data = doc.buffers[static_cast<std::size_t>(view.buffer)].data;
+                                      view.buffer, AData.Buffers.size()));
+    const std::span<const std::uint8_t> data = AData.Buffers[static_cast<std::size_t>(view.buffer)];
     if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
         FailGltf(AData.Source, Format("%s: buffer view %d (bytes %d to %d) runs past the end of buffer %d (%d bytes)",
                                       AWhere, AView, view.byteOffset, static_cast<std::uint64_t>(view.byteOffset) +
@@ -76,7 +76,7 @@ TGltfAccessor::TGltfAccessor(const TGltfData& AData, int AIndex, std::string AWh
     if (FCount > MaxElements) Fail(Format("%d elements are more than the importer reads (2^31)", FCount));
     FElementSize = static_cast<std::size_t>(FComponentSize) * static_cast<std::size_t>(FComponents);
     if (accessor.bufferView >= 0) {
-        CheckDense(doc);
+        CheckDense(AData);
     } else {
         if (static_cast<std::uint64_t>(FCount) * FElementSize > AData.MaxUnbackedBytes)
             Fail(Format("%d elements without a buffer view claim more memory than the file backs", FCount));
@@ -87,11 +87,10 @@ TGltfAccessor::TGltfAccessor(const TGltfData& AData, int AIndex, std::string AWh
     if (accessor.sparse.isSparse) ApplySparse(AData);
 }
 
-void TGltfAccessor::CheckDense(const tinygltf::Model& ADoc) {
-    const tinygltf::Accessor& accessor = ADoc.accessors[static_cast<std::size_t>(FIndex)];
-    const TGltfData data{ADoc, FSource, 0};
-    const std::span<const std::uint8_t> view = GltfViewBytes(data, accessor.bufferView, FWhere + Format(": accessor %d", FIndex));
-    const std::size_t viewStride = ADoc.bufferViews[static_cast<std::size_t>(accessor.bufferView)].byteStride;
+void TGltfAccessor::CheckDense(const TGltfData& AData) {
+    const tinygltf::Accessor& accessor = AData.Doc.accessors[static_cast<std::size_t>(FIndex)];
+    const std::span<const std::uint8_t> view = GltfViewBytes(AData, accessor.bufferView, FWhere + Format(": accessor %d", FIndex));
+    const std::size_t viewStride = AData.Doc.bufferViews[static_cast<std::size_t>(accessor.bufferView)].byteStride;
     if (viewStride != 0 && viewStride < FElementSize)
         Fail(Format("buffer view %d's stride of %d bytes is shorter than an element (%d bytes)", accessor.bufferView,
                     viewStride, FElementSize));
@@ -225,18 +224,24 @@ void CopyFloatElements(const std::uint8_t* AFirst, std::size_t AStride, std::siz
 } // namespace
 
 void TGltfAccessor::ReadFloats(std::uint8_t* ADest, std::size_t AStride, const float* ASigns) const {
+    ReadFloats(0, FCount, ADest, AStride, ASigns);
+}
+
+void TGltfAccessor::ReadFloats(std::size_t AFirst, std::size_t ACount, std::uint8_t* ADest, std::size_t AStride,
+                               const float* ASigns) const {
     const auto n = static_cast<std::size_t>(FComponents);
+    const std::uint8_t* first = Element(AFirst);
     if (IsFloat() && n >= 1 && n <= 4) {
         switch (n) {
-        case 1: return CopyFloatElements<1>(FFirst, FStride, FCount, ADest, AStride, ASigns);
-        case 2: return CopyFloatElements<2>(FFirst, FStride, FCount, ADest, AStride, ASigns);
-        case 3: return CopyFloatElements<3>(FFirst, FStride, FCount, ADest, AStride, ASigns);
-        default: return CopyFloatElements<4>(FFirst, FStride, FCount, ADest, AStride, ASigns);
+        case 1: return CopyFloatElements<1>(first, FStride, ACount, ADest, AStride, ASigns);
+        case 2: return CopyFloatElements<2>(first, FStride, ACount, ADest, AStride, ASigns);
+        case 3: return CopyFloatElements<3>(first, FStride, ACount, ADest, AStride, ASigns);
+        default: return CopyFloatElements<4>(first, FStride, ACount, ADest, AStride, ASigns);
         }
     }
     float values[16];
-    for (std::size_t i = 0; i < FCount; ++i) {
-        const std::uint8_t* element = Element(i);
+    for (std::size_t i = 0; i < ACount; ++i) {
+        const std::uint8_t* element = first + i * FStride;
         if (IsFloat()) {
             std::memcpy(values, element, 4 * n);
         } else {

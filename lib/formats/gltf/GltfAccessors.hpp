@@ -15,6 +15,7 @@ namespace velodra {
 // (one without a buffer view is all zeros unless sparse values say otherwise).
 struct TGltfData {
     const tinygltf::Model& Doc;
+    const TGltfBuffers& Buffers;
     const TGltfSource& Source;
     std::uint64_t MaxUnbackedBytes = 0;
 };
@@ -33,6 +34,10 @@ public:
     bool IsFloat() const { return FComponentType == TINYGLTF_COMPONENT_TYPE_FLOAT; }
     bool IsInteger() const { return !IsFloat(); }
     const std::string& Where() const { return FWhere; }
+    // The first element's bytes and the distance between elements: Count elements lie there, each
+    // of Components components of the component type (checked when the accessor was opened).
+    const std::uint8_t* First() const { return FFirst; }
+    std::size_t Stride() const { return FStride; }
 
     // Raises unless the accessor has one of the component counts and component types given.
     void Expect(std::initializer_list<int> AComponents, std::initializer_list<int> AComponentTypes) const;
@@ -44,12 +49,15 @@ public:
     // Every element's components as floats, each multiplied by ASigns[c] when given, written
     // AStride bytes apart from ADest (memcpy'd, so ADest needs no alignment).
     void ReadFloats(std::uint8_t* ADest, std::size_t AStride, const float* ASigns = nullptr) const;
+    // The same for the ACount elements from AFirst on (within Count).
+    void ReadFloats(std::size_t AFirst, std::size_t ACount, std::uint8_t* ADest, std::size_t AStride,
+                    const float* ASigns = nullptr) const;
     std::vector<float> ReadFloats() const;
     // Every component as an unsigned integer (integer component types only; Count x Components).
     std::vector<std::uint32_t> ReadUInts() const;
 
 private:
-    void CheckDense(const tinygltf::Model& ADoc);
+    void CheckDense(const TGltfData& AData);
     void ApplySparse(const TGltfData& AData);
     const std::uint8_t* Element(std::size_t AElement) const { return FFirst + AElement * FStride; }
     float ComponentAsFloat(const std::uint8_t* AComponent) const;

@@ -3,6 +3,7 @@
 // container's chunks are checked against its size, the JSON for syntax and nesting, and every image
 // that lies in a buffer view against the buffer it names (the reader would point into it
 // unchecked). Afterwards the required extensions are checked against what the importer supports.
+// A .glb's binary chunk is read where it lies, not copied (GltfGlb.hpp).
 #include "formats/gltf/TinyGltf.hpp"
 
 #include <cstdint>
@@ -22,9 +23,14 @@ struct TGltfSource {
 // Raises EGltfImportError naming the source and the fault.
 [[noreturn]] void FailGltf(const TGltfSource& ASource, const std::string& AWhat);
 
+// The bytes of each of a document's buffers, in its order.
+using TGltfBuffers = std::vector<std::span<const std::uint8_t>>;
+
 // Fills AModel from a ".glb" or ".gltf" (told apart by the binary container's magic); data URIs of
-// images are kept as their decoded bytes in Image::image, undecoded.
-void ReadGltfDocument(std::span<const std::uint8_t> ABytes, const TGltfSource& ASource, tinygltf::Model& AModel);
+// images are kept as their decoded bytes in Image::image, undecoded. Returns the buffers' bytes:
+// the reader's copies, or for the buffers a .glb keeps in its binary chunk, that chunk inside
+// ABytes (valid as long as ABytes is; AModel's own copies of those are cut short).
+TGltfBuffers ReadGltfDocument(std::span<const std::uint8_t> ABytes, const TGltfSource& ASource, tinygltf::Model& AModel);
 
 // Percent-escapes of a URI decoded ("a%20b.png" -> "a b.png").
 std::string DecodeUriPath(const std::string& AUri);

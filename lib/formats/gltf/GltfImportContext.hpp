@@ -58,8 +58,8 @@ struct TGltfArmature {
 };
 
 struct TGltfContext {
-    TGltfContext(const tinygltf::Model& ADoc, const TGltfSource& ASource, const TGltfImportOptions& AOptions,
-                 std::uint64_t AInputBytes);
+    TGltfContext(const tinygltf::Model& ADoc, const TGltfBuffers& ABuffers, const TGltfSource& ASource,
+                 const TGltfImportOptions& AOptions, std::uint64_t AInputBytes);
 
     const tinygltf::Model& Doc;
     const TGltfSource& Source;

@@ -54,9 +54,9 @@ bool TGltfIds::Taken(const std::string& AId) const { return FTaken.contains(Asci
 
 void TGltfIds::Take(const std::string& AId) { FTaken.insert(AsciiLowerCase(SanitizeComponentName(AId))); }
 
-TGltfContext::TGltfContext(const tinygltf::Model& ADoc, const TGltfSource& ASource, const TGltfImportOptions& AOptions,
-                           std::uint64_t AInputBytes)
-    : Doc(ADoc), Source(ASource), Options(AOptions), Data{ADoc, ASource, GeometryBudget(AOptions, AInputBytes)},
+TGltfContext::TGltfContext(const tinygltf::Model& ADoc, const TGltfBuffers& ABuffers, const TGltfSource& ASource,
+                           const TGltfImportOptions& AOptions, std::uint64_t AInputBytes)
+    : Doc(ADoc), Source(ASource), Options(AOptions), Data{ADoc, ABuffers, ASource, GeometryBudget(AOptions, AInputBytes)},
       FGeometryBudget(GeometryBudget(AOptions, AInputBytes)) {}
 
 void TGltfContext::SpendGeometry(std::uint64_t ABytes, const std::string& AWhere) {
@@ -79,12 +79,12 @@ TGltfImport ImportGltfMemory(std::span<const std::uint8_t> ABytes, const std::st
                              const std::string& ABaseDir, const TGltfImportOptions& AOptions) {
     const TGltfSource source{ASourceName, ABaseDir};
     tinygltf::Model doc;
-    ReadGltfDocument(ABytes, source, doc);
+    const TGltfBuffers buffers = ReadGltfDocument(ABytes, source, doc);
 
     TGltfImport result;
     result.Model = std::make_unique<TModelDef>(nullptr, nullptr);
     TModelDef& model = *result.Model;
-    TGltfContext context(doc, source, AOptions, ABytes.size());
+    TGltfContext context(doc, buffers, source, AOptions, ABytes.size());
     context.Model = &model;
     context.ImageFiles = AOptions.KeepImageFiles ? &result.Images : nullptr;
     context.PlacedPrimitives.resize(doc.meshes.size());

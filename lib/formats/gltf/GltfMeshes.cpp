@@ -6,15 +6,18 @@
 #include "platform/core/Format.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
 
 namespace velodra {
 
 namespace {
 
-// Up to four sets of four influences: the sixteen the engine's skinning takes.
-constexpr int MaxInfluenceSets = 4;
+// Primitives from this many vertices on write their vertex records on a thread of their own.
+constexpr std::size_t ParallelVertices = 32768;
 
 // The engine's front faces wind the other way round than glTF's as seen by the viewer (its face
 // normal of (P0, P1, P2) is (P1 - P0) x (P1 - P2)), so every triangle's last two corners swap.
@@ -36,7 +39,7 @@ public:
           FPrimitive(FMesh.primitives[static_cast<std::size_t>(APrimitive)]),
           FWhere(GltfPart("mesh", static_cast<std::size_t>(AMesh), FMesh.name) + Format(" primitive %d", APrimitive)) {}
 
-    void Read(TMeshDef& ADef, TGltfInfluences* AInfluences, std::size_t ASkinJoints) {
+    void Read(TMeshDef& ADef, const TGltfSkinSink* ASkin) {
         CheckMode();
         const int positionIndex = FindAttribute(FPrimitive, "POSITION");
         if (positionIndex < 0) FContext.Fail(FWhere + ": no POSITION attribute");
@@ -46,35 +49,70 @@ public:
                                TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
         FVertexCount = positions.Count();
 
-        const std::vector<std::uint32_t> triangles = ReadTriangles();
+        const std::unique_ptr<TGltfAccessor> indexAccessor = OpenIndices();
+        const std::size_t corners = CornerCount(indexAccessor.get());
         TVertexFormats format{TVertexFormat::Vertex, TVertexFormat::Normal, TVertexFormat::TexCoord0,
                               TVertexFormat::BiNormal, TVertexFormat::Tangent};
         if (FindAttribute(FPrimitive, "TEXCOORD_1") >= 0) format.Include(TVertexFormat::TexCoord1);
         if (FindAttribute(FPrimitive, "COLOR_0") >= 0) format.Include(TVertexFormat::ColorF0);
-        FContext.SpendGeometry(FVertexCount * VertexSize(format) + triangles.size() * 4, FWhere);
+        FContext.SpendGeometry(FVertexCount * VertexSize(format) + corners * 4, FWhere);
 
-        ADef.CreateVertexSource(format);
-        TVertexBuffer& vertices = *ADef.GetVertexSource();
-        vertices.SetLength(static_cast<std::int64_t>(FVertexCount));
-        positions.ReadFloats(Field(vertices, TVertexFormat::Vertex), vertices.VertexSize(), GltfAxisSigns);
+        TVertexAttributes attributes{positions, {}, {}, {}};
+        const bool hasNormals = Open("NORMAL", {3}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
+                                                     TINYGLTF_COMPONENT_TYPE_SHORT},
+                                     attributes.Normals);
+        OpenTexCoords(0, attributes.TexCoords[0]);
+        OpenTexCoords(1, attributes.TexCoords[1]);
+        OpenColors(attributes.Colors);
         ADef.CreateIndexSource(TIndexFormat::UInt32);
         TIndexBuffer& indices = *ADef.GetIndexSource();
-        indices.SetLength(static_cast<std::int64_t>(triangles.size()));
-        if (!triangles.empty()) std::memcpy(indices.Buffer(), triangles.data(), triangles.size() * 4);
+        indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
+        ADef.CreateVertexSource(format);
+        TVertexBuffer& vertices = *ADef.GetVertexSource();
+        vertices.SetLengthForOverwrite(static_cast<std::int64_t>(FVertexCount));
 
-        const bool hasNormals = ReadNormals(vertices);
-        ReadTexCoords(vertices, 0);
-        ReadTexCoords(vertices, 1);
-        ReadColors(vertices);
-        if (!hasNormals && !triangles.empty())
+        // The vertex records and triangles on one thread, the skin's weights on this one: they
+        // touch nothing of each other's. A fault in the triangles is reported before one in the
+        // weights, as when one thread does both. Small primitives are not worth a thread.
+        TBoundingBox bounds;
+        std::exception_ptr geometryFailure;
+        std::exception_ptr skinFailure;
+        const auto writeGeometry = [&] {
+            try {
+                WriteTriangles(indexAccessor.get(), reinterpret_cast<std::uint32_t*>(indices.Buffer()), corners);
+                bounds = WriteVertices(attributes, vertices);
+            } catch (...) {
+                geometryFailure = std::current_exception();
+            }
+        };
+        {
+            std::jthread worker;
+            if (FVertexCount >= ParallelVertices) worker = std::jthread(writeGeometry);
+            else writeGeometry();
+            try {
+                // (geometryFailure is the worker's until it is joined.)
+                if (ASkin && (worker.joinable() || !geometryFailure))
+                    ASkin->Add(TGltfInfluenceReader(FContext, FPrimitive, FWhere, FVertexCount, ASkin->Joints));
+            } catch (...) {
+                skinFailure = std::current_exception();
+            }
+        }
+        if (geometryFailure) std::rethrow_exception(geometryFailure);
+        if (skinFailure) std::rethrow_exception(skinFailure);
+
+        if (!hasNormals && corners > 0)
             ComputeSmoothNormals(vertices, indices, ComputeFaceNormals(vertices, indices, false),
                                  TCalculateNormalMethod::cnmFastest, 0.0f);
         TMaterialDef* material = Material();
-        if (!ReadTangents(vertices) && material->GetTexture(TColorChannelDef::Normal) && !triangles.empty())
+        if (!ReadTangents(vertices) && material->GetTexture(TColorChannelDef::Normal) && corners > 0)
             ComputeTangentBinormals(vertices, indices);
         ADef.SetMaterialReference(material);
-        ADef.BoundingBoxChanged();
-        if (AInfluences) ReadInfluences(*AInfluences, ASkinJoints);
+        if (FVertexCount > 0 && ADef.Transform.IsIdentity()) {
+            ADef.BoundingBox = bounds.Normalize();
+            ADef.BoundingBoxUpdateNeeded = false;
+        } else {
+            ADef.BoundingBoxChanged();
+        }
     }
 
 private:
@@ -95,19 +133,70 @@ private:
         return AVertices.Buffer() + AVertices.ElementOffset(AElement);
     }
 
-    // Triangle corners as a list, checked against the vertex count; strips and fans unrolled.
-    std::vector<std::uint32_t> ReadTriangles() const {
-        std::vector<std::uint32_t> corners;
-        if (FPrimitive.indices >= 0) {
-            const TGltfAccessor accessor(FContext.Data, FPrimitive.indices, FWhere + " indices");
-            accessor.Expect({1}, {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
-                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
-            if (accessor.Normalized()) accessor.Fail("is normalized, which indices cannot be");
-            corners = accessor.ReadUInts();
-            for (std::size_t i = 0; i < corners.size(); ++i) {
-                if (corners[i] >= FVertexCount)
-                    accessor.Fail(Format("index %d is %d, beyond the %d vertices", i, corners[i], FVertexCount));
+    std::unique_ptr<TGltfAccessor> OpenIndices() const {
+        if (FPrimitive.indices < 0) return nullptr;
+        auto accessor = std::make_unique<TGltfAccessor>(FContext.Data, FPrimitive.indices, FWhere + " indices");
+        accessor->Expect({1}, {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                               TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
+        if (accessor->Normalized()) accessor->Fail("is normalized, which indices cannot be");
+        return accessor;
+    }
+
+    // The triangle corners the primitive makes: its corners as a list, strips and fans unrolled.
+    std::size_t CornerCount(const TGltfAccessor* AIndices) const {
+        const std::size_t listed = AIndices ? AIndices->Count() : FVertexCount;
+        if (FPrimitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP || FPrimitive.mode == TINYGLTF_MODE_TRIANGLE_FAN)
+            return listed < 3 ? 0 : 3 * (listed - 2);
+        if (listed % 3 != 0) FContext.Fail(FWhere + Format(": %d corners do not make whole triangles", listed));
+        return listed;
+    }
+
+    // The triangles into AOut (ACorners), every corner checked against the vertex count.
+    void WriteTriangles(const TGltfAccessor* AIndices, std::uint32_t* AOut, std::size_t ACorners) const {
+        if (AIndices && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES) {
+            std::uint32_t highest = 0;
+            switch (AIndices->ComponentType()) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: highest = CopyTriangleList<std::uint8_t>(*AIndices, AOut); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: highest = CopyTriangleList<std::uint16_t>(*AIndices, AOut); break;
+            default: highest = CopyTriangleList<std::uint32_t>(*AIndices, AOut); break;
             }
+            if (ACorners > 0 && highest >= FVertexCount) CheckCorners(*AIndices, AIndices->ReadUInts());
+            return;
+        }
+        const std::vector<std::uint32_t> triangles = UnrolledTriangles(AIndices);
+        if (!triangles.empty()) std::memcpy(AOut, triangles.data(), triangles.size() * 4);
+    }
+
+    // A triangle list copied with its corners' order turned (AppendTriangle); the highest corner.
+    template <typename TIndex>
+    static std::uint32_t CopyTriangleList(const TGltfAccessor& AIndices, std::uint32_t* AOut) {
+        const std::uint8_t* first = AIndices.First();
+        const std::size_t stride = AIndices.Stride();
+        std::uint32_t highest = 0;
+        for (std::size_t i = 0; i + 2 < AIndices.Count(); i += 3) {
+            TIndex corner[3];
+            for (std::size_t c = 0; c < 3; ++c) std::memcpy(&corner[c], first + (i + c) * stride, sizeof(TIndex));
+            AOut[i] = corner[0];
+            AOut[i + 1] = corner[2];
+            AOut[i + 2] = corner[1];
+            highest = std::max<std::uint32_t>(highest, std::max({corner[0], corner[1], corner[2]}));
+        }
+        return highest;
+    }
+
+    void CheckCorners(const TGltfAccessor& AIndices, const std::vector<std::uint32_t>& ACorners) const {
+        for (std::size_t i = 0; i < ACorners.size(); ++i) {
+            if (ACorners[i] >= FVertexCount)
+                AIndices.Fail(Format("index %d is %d, beyond the %d vertices", i, ACorners[i], FVertexCount));
+        }
+    }
+
+    // Strips and fans, and primitives without indices: the corners as a list, then unrolled.
+    std::vector<std::uint32_t> UnrolledTriangles(const TGltfAccessor* AIndices) const {
+        std::vector<std::uint32_t> corners;
+        if (AIndices) {
+            corners = AIndices->ReadUInts();
+            CheckCorners(*AIndices, corners);
         } else {
             corners.resize(FVertexCount);
             for (std::size_t i = 0; i < FVertexCount; ++i) corners[i] = static_cast<std::uint32_t>(i);
@@ -128,8 +217,6 @@ private:
             for (std::size_t i = 1; i + 1 < corners.size(); ++i) AppendTriangle(triangles, corners[0], corners[i], corners[i + 1]);
             break;
         default:
-            if (corners.size() % 3 != 0)
-                FContext.Fail(FWhere + Format(": %d corners do not make whole triangles", corners.size()));
             triangles.reserve(corners.size());
             for (std::size_t i = 0; i < corners.size(); i += 3) AppendTriangle(triangles, corners[i], corners[i + 1], corners[i + 2]);
             break;
@@ -145,15 +232,6 @@ private:
         AOut = std::make_unique<TGltfAccessor>(FContext.Data, index, FWhere + " " + AName);
         AOut->Expect(AComponents, ATypes);
         AOut->ExpectCount(FVertexCount, "the POSITION count");
-        return true;
-    }
-
-    bool ReadNormals(TVertexBuffer& AVertices) const {
-        std::unique_ptr<TGltfAccessor> normals;
-        if (!Open("NORMAL", {3}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT},
-                  normals))
-            return false;
-        normals->ReadFloats(Field(AVertices, TVertexFormat::Normal), AVertices.VertexSize(), GltfAxisSigns);
         return true;
     }
 
@@ -175,76 +253,69 @@ private:
     }
 
     // glTF's texture coordinates start at the image's top left, as the engine's do.
-    void ReadTexCoords(TVertexBuffer& AVertices, int ASet) const {
-        std::unique_ptr<TGltfAccessor> coordinates;
+    void OpenTexCoords(int ASet, std::unique_ptr<TGltfAccessor>& AOut) const {
         const std::string name = Format("TEXCOORD_%d", ASet);
-        if (!Open(name.c_str(), {2}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
-                                      TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT,
-                                      TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
-                  coordinates))
-            return;
-        coordinates->ReadFloats(Field(AVertices, TexCoordElement(ASet)), AVertices.VertexSize());
+        Open(name.c_str(), {2}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                                 TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
+             AOut);
     }
 
-    void ReadColors(TVertexBuffer& AVertices) const {
-        std::unique_ptr<TGltfAccessor> colors;
+    void OpenColors(std::unique_ptr<TGltfAccessor>& AOut) const {
         if (!Open("COLOR_0", {3, 4}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                       TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
-                  colors))
+                  AOut))
             return;
-        if (colors->IsInteger() && !colors->Normalized()) colors->Fail("holds integer colours that are not normalized");
-        std::uint8_t* first = Field(AVertices, TVertexFormat::ColorF0);
-        if (colors->Components() == 3) {
-            const float opaque = 1.0f;
-            for (std::size_t v = 0; v < FVertexCount; ++v) std::memcpy(first + v * AVertices.VertexSize() + 12, &opaque, 4);
-        }
-        colors->ReadFloats(first, AVertices.VertexSize());
+        if (AOut->IsInteger() && !AOut->Normalized()) AOut->Fail("holds integer colours that are not normalized");
     }
 
-    void ReadInfluences(TGltfInfluences& AOut, std::size_t ASkinJoints) const {
-        int sets = 0;
-        while (sets < MaxInfluenceSets && FindAttribute(FPrimitive, Format("JOINTS_%d", sets).c_str()) >= 0) ++sets;
-        if (sets == 0 || FindAttribute(FPrimitive, "WEIGHTS_0") < 0)
-            FContext.Fail(FWhere + ": skinned, but without JOINTS_0 and WEIGHTS_0");
-        AOut.Slots = 4 * sets;
-        const std::size_t slots = static_cast<std::size_t>(AOut.Slots);
-        AOut.Joints.assign(FVertexCount * slots, 0);
-        AOut.Weights.assign(FVertexCount * slots, 0.0f);
-        for (int set = 0; set < sets; ++set) {
-            std::unique_ptr<TGltfAccessor> joints;
-            std::unique_ptr<TGltfAccessor> weights;
-            const std::string jointsName = Format("JOINTS_%d", set);
-            const std::string weightsName = Format("WEIGHTS_%d", set);
-            Open(jointsName.c_str(), {4}, {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT}, joints);
-            if (!Open(weightsName.c_str(), {4}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
-                                                 TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
-                      weights))
-                FContext.Fail(FWhere + Format(": %s without %s", jointsName, weightsName));
-            if (joints->Normalized()) joints->Fail("is normalized, which joint numbers cannot be");
-            if (weights->IsInteger() && !weights->Normalized()) weights->Fail("holds integer weights that are not normalized");
-            const std::vector<std::uint32_t> numbers = joints->ReadUInts();
-            const std::vector<float> values = weights->ReadFloats();
-            for (std::size_t v = 0; v < FVertexCount; ++v) {
-                for (std::size_t k = 0; k < 4; ++k) {
-                    const std::uint32_t joint = numbers[4 * v + k];
-                    const float weight = values[4 * v + k];
-                    if (joint >= ASkinJoints)
-                        joints->Fail(Format("gives vertex %d joint %d, beyond the skin's %d joints", v, joint, ASkinJoints));
-                    if (!std::isfinite(weight) || weight < 0.0f)
-                        weights->Fail(Format("gives vertex %d the weight %s (weights must be finite and not negative)", v,
-                                             FloatToStrF(weight)));
-                    AOut.Joints[v * slots + static_cast<std::size_t>(set) * 4 + k] = static_cast<std::uint16_t>(joint);
-                    AOut.Weights[v * slots + static_cast<std::size_t>(set) * 4 + k] = weight;
+    struct TVertexAttributes {
+        const TGltfAccessor& Positions;
+        std::unique_ptr<TGltfAccessor> Normals;
+        std::unique_ptr<TGltfAccessor> TexCoords[2];
+        std::unique_ptr<TGltfAccessor> Colors;
+    };
+
+    // Every vertex record written whole, a block of records at a time, so that each attribute
+    // lands in records still in the cache: zeros for what no attribute gives (binormals, tangents),
+    // then each attribute in the engine's axes. Returns the positions' bounds, taken while the
+    // block is at hand.
+    TBoundingBox WriteVertices(const TVertexAttributes& AAttributes, TVertexBuffer& AVertices) const {
+        constexpr std::size_t BlockVertices = 512;
+        const std::size_t stride = AVertices.VertexSize();
+        const std::size_t colorOffset = AVertices.HasElement(TVertexFormat::ColorF0) ? AVertices.ElementOffset(TVertexFormat::ColorF0) : 0;
+        const bool opaqueColors = AAttributes.Colors && AAttributes.Colors->Components() == 3;
+        const std::size_t positionOffset = AVertices.ElementOffset(TVertexFormat::Vertex);
+        TPoint3D lo, hi;
+        for (std::size_t first = 0; first < FVertexCount; first += BlockVertices) {
+            const std::size_t count = std::min(BlockVertices, FVertexCount - first);
+            std::uint8_t* records = AVertices.Buffer() + first * stride;
+            std::memset(records, 0, count * stride);
+            AAttributes.Positions.ReadFloats(first, count, records + positionOffset, stride, GltfAxisSigns);
+            if (AAttributes.Normals)
+                AAttributes.Normals->ReadFloats(first, count, records + AVertices.ElementOffset(TVertexFormat::Normal), stride,
+                                                GltfAxisSigns);
+            for (int set = 0; set < 2; ++set) {
+                if (AAttributes.TexCoords[set])
+                    AAttributes.TexCoords[set]->ReadFloats(first, count, records + AVertices.ElementOffset(TexCoordElement(set)),
+                                                           stride);
+            }
+            if (AAttributes.Colors) {
+                if (opaqueColors) {
+                    const float opaque = 1.0f;
+                    for (std::size_t v = 0; v < count; ++v) std::memcpy(records + v * stride + colorOffset + 12, &opaque, 4);
                 }
+                AAttributes.Colors->ReadFloats(first, count, records + colorOffset, stride);
+            }
+            for (std::size_t v = 0; v < count; ++v) {
+                float xyz[3];
+                std::memcpy(xyz, records + v * stride + positionOffset, sizeof(xyz));
+                const TPoint3D p{xyz[0], xyz[1], xyz[2]};
+                if (first + v == 0) lo = hi = p;
+                lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+                hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
             }
         }
-        for (std::size_t v = 0; v < FVertexCount; ++v) {
-            float* weights = &AOut.Weights[v * slots];
-            double sum = 0.0;
-            for (std::size_t k = 0; k < slots; ++k) sum += weights[k];
-            if (sum > 0.0 && sum != 1.0)
-                for (std::size_t k = 0; k < slots; ++k) weights[k] = static_cast<float>(weights[k] / sum);
-        }
+        return {lo, hi};
     }
 
     TMaterialDef* Material() const { return GltfMaterialFor(FContext, FPrimitive.material, FWhere); }
@@ -269,9 +340,8 @@ void CopyPrimitive(TGltfContext& AContext, const TMeshDef& AFrom, TMeshDef& ATo,
 
 } // namespace
 
-void DecodePrimitive(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef& ADef, TGltfInfluences* AInfluences,
-                     std::size_t ASkinJoints) {
-    TPrimitiveReader(AContext, AMesh, APrimitive).Read(ADef, AInfluences, ASkinJoints);
+void DecodePrimitive(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef& ADef, const TGltfSkinSink* ASkin) {
+    TPrimitiveReader(AContext, AMesh, APrimitive).Read(ADef, ASkin);
 }
 
 void AddNodeMesh(TGltfContext& AContext, int AMesh, TMeshDef& ADef) {

@@ -1,26 +1,26 @@
 #pragma once
 // glTF mesh primitives as mesh definitions: one interleaved vertex array and a triangle list each.
 #include "formats/gltf/GltfImportContext.hpp"
+#include "formats/gltf/GltfInfluences.hpp"
 
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 namespace velodra {
 
 class TMeshDef;
 
-// A skinned primitive's influences: Slots joint numbers (of the skin's joint list) and weights per
-// vertex, four per JOINTS_n / WEIGHTS_n pair; weights are scaled to sum to one.
-struct TGltfInfluences {
-    int Slots = 0;
-    std::vector<std::uint16_t> Joints;
-    std::vector<float> Weights;
+// Where a skinned primitive's influences go: opened for a skin of Joints joints and handed to Add
+// (on the calling thread; a large primitive's vertices and triangles are written on another
+// meanwhile).
+struct TGltfSkinSink {
+    std::size_t Joints = 0;
+    std::function<void(const TGltfInfluenceReader&)> Add;
 };
 
-// Primitive APrimitive of mesh AMesh into ADef (vertices, triangles, material reference). With
-// AInfluences the skin's influences are read too and checked against ASkinJoints joints.
-void DecodePrimitive(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef& ADef,
-                     TGltfInfluences* AInfluences = nullptr, std::size_t ASkinJoints = 0);
+// Primitive APrimitive of mesh AMesh into ADef (vertices, triangles, material reference); with
+// ASkin, its influences too.
+void DecodePrimitive(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef& ADef, const TGltfSkinSink* ASkin = nullptr);
 
 // The geometry of mesh AMesh in ADef: a single primitive in ADef itself, several as sub-meshes of
 // ADef. A mesh placed again is copied from its first placement instead of being decoded again.

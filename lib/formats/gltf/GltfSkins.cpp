@@ -8,8 +8,10 @@
 #include "formats/gltf/GltfImportContext.hpp"
 #include "formats/gltf/GltfMeshes.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace velodra {
@@ -106,23 +108,76 @@ std::vector<TMatrix3D> InverseBindMatrices(TGltfContext& AContext, std::size_t A
     return matrices;
 }
 
-// Weights of one vertex per joint: slots naming the same joint add up, zero weights drop out.
-void AddVertexWeights(const TGltfInfluences& AInfluences, std::size_t AVertex, std::int32_t ASourceVertex,
-                      const std::vector<TJointRefDef*>& AReferences) {
-    const auto slots = static_cast<std::size_t>(AInfluences.Slots);
-    const std::uint16_t* joints = &AInfluences.Joints[AVertex * slots];
-    const float* weights = &AInfluences.Weights[AVertex * slots];
-    for (std::size_t k = 0; k < slots; ++k) {
-        if (weights[k] <= 0.0f) continue;
+// Vertices are read a block at a time, into arrays that stay in the cache.
+constexpr std::size_t BlockVertices = 1024;
+
+// Calls AVisit(joint, weight) for each joint of the vertex whose ASlots slots are given: slots
+// naming the same joint add up, zero weights drop out. ASlots is known when compiled, so that the
+// loops unroll.
+template <std::size_t ASlots, typename TVisit>
+void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisit AVisit) {
+    for (std::size_t k = 0; k < ASlots; ++k) {
+        if (AWeights[k] <= 0.0f) continue;
         bool earlier = false;
-        float weight = weights[k];
-        for (std::size_t e = 0; e < k; ++e) earlier = earlier || (joints[e] == joints[k] && weights[e] > 0.0f);
+        float weight = AWeights[k];
+        for (std::size_t e = 0; e < k; ++e) earlier = earlier || (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f);
         if (earlier) continue;
-        for (std::size_t e = k + 1; e < slots; ++e)
-            if (joints[e] == joints[k] && weights[e] > 0.0f) weight += weights[e];
-        TJointRefDef* reference = AReferences[joints[k]];
-        reference->Indices.push_back(ASourceVertex);
-        reference->Weights.push_back(weight);
+        for (std::size_t e = k + 1; e < ASlots; ++e)
+            if (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f) weight += AWeights[e];
+        AVisit(AJoints[k], weight);
+    }
+}
+
+// Calls AVisit(vertex, joint, weight) for every joint of every vertex, a block read at a time.
+template <std::size_t ASlots, typename TVisit>
+void ForEachWeight(const TGltfInfluenceReader& AReader, TVisit AVisit) {
+    std::vector<std::uint16_t> joints(BlockVertices * ASlots);
+    std::vector<float> weights(BlockVertices * ASlots);
+    for (std::size_t first = 0; first < AReader.Vertices(); first += BlockVertices) {
+        const std::size_t count = std::min(BlockVertices, AReader.Vertices() - first);
+        AReader.Read(first, count, joints.data(), weights.data());
+        for (std::size_t v = 0; v < count; ++v)
+            ForVertexWeights<ASlots>(&joints[v * ASlots], &weights[v * ASlots],
+                                     [&](std::uint16_t AJoint, float AWeight) { AVisit(first + v, AJoint, AWeight); });
+    }
+}
+
+// AList grown by AMore elements (geometrically, for skins of many primitives); the first new one.
+template <typename T>
+T* Extend(std::vector<T>& AList, std::size_t AMore) {
+    const std::size_t old = AList.size();
+    if (old + AMore > AList.capacity()) ReserveLarge(AList, std::max(old + AMore, 2 * AList.capacity()));
+    AList.resize(old + AMore);
+    return AList.data() + old;
+}
+
+// The weights of the primitive's vertices, numbered from AFirstVertex on, added to their joints'
+// lists: counted first (which also checks them all), then each list extended once and written
+// through its own cursor.
+template <std::size_t ASlots>
+void AddSkinWeightsOf(const TGltfInfluenceReader& AReader, std::int32_t AFirstVertex,
+                      const std::vector<TJointRefDef*>& AReferences) {
+    std::vector<std::size_t> added(AReferences.size(), 0);
+    ForEachWeight<ASlots>(AReader, [&](std::size_t, std::uint16_t AJoint, float) { ++added[AJoint]; });
+    std::vector<std::int32_t*> vertexAt(AReferences.size());
+    std::vector<float*> weightAt(AReferences.size());
+    for (std::size_t j = 0; j < AReferences.size(); ++j) {
+        vertexAt[j] = Extend(AReferences[j]->Indices, added[j]);
+        weightAt[j] = Extend(AReferences[j]->Weights, added[j]);
+    }
+    ForEachWeight<ASlots>(AReader, [&](std::size_t AVertex, std::uint16_t AJoint, float AWeight) {
+        *vertexAt[AJoint]++ = static_cast<std::int32_t>(AFirstVertex + static_cast<std::int64_t>(AVertex));
+        *weightAt[AJoint]++ = AWeight;
+    });
+}
+
+void AddSkinWeights(const TGltfInfluenceReader& AReader, std::int32_t AFirstVertex,
+                    const std::vector<TJointRefDef*>& AReferences) {
+    switch (AReader.Slots()) {
+    case 4: return AddSkinWeightsOf<4>(AReader, AFirstVertex, AReferences);
+    case 8: return AddSkinWeightsOf<8>(AReader, AFirstVertex, AReferences);
+    case 12: return AddSkinWeightsOf<12>(AReader, AFirstVertex, AReferences);
+    default: return AddSkinWeightsOf<16>(AReader, AFirstVertex, AReferences);
     }
 }
 
@@ -246,18 +301,20 @@ void BuildSkinnedMeshes(TGltfContext& AContext) {
                         AppendChild(*container, target);
                         target->Id = AContext.Ids.Make(Format("%s_%d", node.name.empty() ? Format("Node%d", n) : node.name, p), "");
                     }
-                    TGltfInfluences influences;
-                    DecodePrimitive(AContext, node.mesh, static_cast<int>(p), *target, &influences, skin.joints.size());
-                    const std::int64_t count = target->VertexCount();
-                    if (firstVertex + count > std::numeric_limits<std::int32_t>::max())
-                        AContext.Fail(SkinPart(AContext, skinIndex) + ": more than 2^31 skinned vertices");
+                    // The weights go to the joints' lists while the vertices are being written.
+                    std::int64_t count = 0;
+                    TGltfSkinSink sink{skin.joints.size(), [&](const TGltfInfluenceReader& AReader) {
+                        count = static_cast<std::int64_t>(AReader.Vertices());
+                        if (firstVertex + count > std::numeric_limits<std::int32_t>::max())
+                            AContext.Fail(SkinPart(AContext, skinIndex) + ": more than 2^31 skinned vertices");
+                        AddSkinWeights(AReader, static_cast<std::int32_t>(firstVertex), references);
+                    }};
+                    DecodePrimitive(AContext, node.mesh, static_cast<int>(p), *target, &sink);
                     if (primitives > 1) {
                         target->VertexIndexMap.Reserve(static_cast<std::size_t>(count));
                         for (std::int64_t v = 0; v < count; ++v)
                             target->VertexIndexMap.AddIndex(static_cast<std::uint32_t>(firstVertex + v), static_cast<std::uint32_t>(v));
                     }
-                    for (std::int64_t v = 0; v < count; ++v)
-                        AddVertexWeights(influences, static_cast<std::size_t>(v), static_cast<std::int32_t>(firstVertex + v), references);
                     firstVertex += count;
                 }
             }

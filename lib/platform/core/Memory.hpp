@@ -4,6 +4,11 @@
 // vertex arrays) took longer in those faults than in copying the bytes. Backed by 2 MB pages, such
 // a buffer takes 512 times fewer faults.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace velodra {
 
@@ -31,6 +36,32 @@ void ReserveLarge(TContainer& AContainer, std::size_t ASize) {
 // megabytes otherwise takes tens of thousands of faults, whose cost varies from machine to machine
 // (a virtual machine pays for each one twice). Only for ranges about to be written whole.
 void PopulatePages(void* AData, std::size_t ASize);
+
+// An allocator whose containers leave new elements uninitialized on resize (default-initialized:
+// nothing is written for trivial types). For storage whose users write every byte themselves: a
+// plain vector's resize writes each new byte once more, and on fresh pages zeroes what the system
+// has just zeroed.
+template <typename T>
+struct TForOverwriteAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TForOverwriteAllocator<U>;
+    };
+    TForOverwriteAllocator() = default;
+    template <typename U>
+    TForOverwriteAllocator(const TForOverwriteAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* AAt) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(AAt)) U;
+    }
+    template <typename U, typename... TArgs>
+    void construct(U* AAt, TArgs&&... AArgs) {
+        ::new (static_cast<void*>(AAt)) U(std::forward<TArgs>(AArgs)...);
+    }
+};
+
+// Bytes whose resize leaves new ones as memory had them (see TForOverwriteAllocator).
+using TByteStorage = std::vector<std::uint8_t, TForOverwriteAllocator<std::uint8_t>>;
 
 template <typename TContainer>
 void ResizeLarge(TContainer& AContainer, std::size_t ASize) {

@@ -10,7 +10,11 @@ namespace velodra {
 
 TIndexBuffer::TIndexBuffer(std::int64_t ALength, TIndexFormat AFormat) : FFormat(AFormat) { SetLength(ALength); }
 
-void TIndexBuffer::SetLength(std::int64_t ALength) {
+void TIndexBuffer::SetLength(std::int64_t ALength) { Resize(ALength, true); }
+
+void TIndexBuffer::SetLengthForOverwrite(std::int64_t ALength) { Resize(ALength, false); }
+
+void TIndexBuffer::Resize(std::int64_t ALength, bool AZeroNew) {
     if (ALength < 0) {
         throw EArgumentOutOfRangeException(velodra::Format("index buffer length %d is negative", ALength));
     }
@@ -18,7 +22,9 @@ void TIndexBuffer::SetLength(std::int64_t ALength) {
     if (static_cast<std::uint64_t>(ALength) > FData.max_size() / IndexSize()) {
         throw EArgumentOutOfRangeException(velodra::Format("index buffer length %d is too large", ALength));
     }
+    const std::size_t kept = FData.size();
     ResizeLarge(FData, static_cast<std::size_t>(ALength) * IndexSize());
+    if (AZeroNew && FData.size() > kept) std::memset(FData.data() + kept, 0, FData.size() - kept);
     FLength = ALength;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Triangle index storage: Length indices of 16 or 32 bits; every three form one triangle.
+#include "platform/core/Memory.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +18,9 @@ public:
     std::int64_t Length() const { return FLength; }
     // Resizes; new indices are zero.
     void SetLength(std::int64_t ALength);
+    // As SetLength, but new indices hold whatever the memory held: for a caller that writes every
+    // one of them before anything reads them.
+    void SetLengthForOverwrite(std::int64_t ALength);
     std::size_t Size() const { return FData.size(); }
     std::uint8_t* Buffer() { return FData.data(); }
     const std::uint8_t* Buffer() const { return FData.data(); }
@@ -30,10 +35,11 @@ public:
 
 private:
     void CheckIndex(std::int64_t AIndex) const;
+    void Resize(std::int64_t ALength, bool AZeroNew);
 
     TIndexFormat FFormat;
     std::int64_t FLength = 0;
-    std::vector<std::uint8_t> FData;
+    TByteStorage FData;
 };
 
 } // namespace velodra

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -194,10 +195,22 @@ void ComputeSphericalTexCoords(TVertexBuffer& AVertices, const TBoundingBox& ABo
 TBoundingBox ComputeVertexBounds(const TVertexBuffer& AVertices, const TMatrix3D& AMatrix) {
     const std::int64_t count = AVertices.Length();
     if (count == 0) return {};
-    TPoint3D first = AVertices.Vertex(0) * AMatrix;
-    TPoint3D lo = first, hi = first;
-    for (std::int64_t i = 1; i < count; ++i) {
-        const TPoint3D p = AVertices.Vertex(i) * AMatrix;
+    if (!AVertices.HasElement(TVertexFormat::Vertex)) return {TPoint3D() * AMatrix, TPoint3D() * AMatrix};
+    // Read from the records directly, and moved only where there is a transform: this runs over
+    // every vertex a loader makes.
+    const std::uint8_t* first = AVertices.Buffer() + AVertices.ElementOffset(TVertexFormat::Vertex);
+    const std::size_t stride = AVertices.VertexSize();
+    const bool moved = !AMatrix.IsIdentity();
+    auto point = [&](std::size_t AVertex) {
+        float xyz[3];
+        std::memcpy(xyz, first + AVertex * stride, sizeof(xyz));
+        const TPoint3D p{xyz[0], xyz[1], xyz[2]};
+        return moved ? p * AMatrix : p;
+    };
+    const TPoint3D start = point(0);
+    TPoint3D lo = start, hi = start;
+    for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
+        const TPoint3D p = point(i);
         lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
         hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
     }

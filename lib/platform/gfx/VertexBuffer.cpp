@@ -23,7 +23,11 @@ TVertexBuffer::TVertexBuffer(TVertexFormats AFormat, std::int64_t ALength)
     SetLength(ALength);
 }
 
-void TVertexBuffer::SetLength(std::int64_t ALength) {
+void TVertexBuffer::SetLength(std::int64_t ALength) { Resize(ALength, true); }
+
+void TVertexBuffer::SetLengthForOverwrite(std::int64_t ALength) { Resize(ALength, false); }
+
+void TVertexBuffer::Resize(std::int64_t ALength, bool AZeroNew) {
     if (ALength < 0) {
         throw EArgumentOutOfRangeException(velodra::Format("vertex buffer length %d is negative", ALength));
     }
@@ -31,7 +35,9 @@ void TVertexBuffer::SetLength(std::int64_t ALength) {
     if (FVertexSize > 0 && static_cast<std::uint64_t>(ALength) > FData.max_size() / FVertexSize) {
         throw EArgumentOutOfRangeException(velodra::Format("vertex buffer length %d is too large", ALength));
     }
+    const std::size_t kept = FData.size();
     ResizeLarge(FData, static_cast<std::size_t>(ALength) * FVertexSize);
+    if (AZeroNew && FData.size() > kept) std::memset(FData.data() + kept, 0, FData.size() - kept);
     FLength = ALength;
 }
 

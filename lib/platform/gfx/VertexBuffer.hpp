@@ -3,6 +3,7 @@
 // says. Typed accessors check the vertex number and raise EArgumentOutOfRangeException outside
 // [0, Length). Reading an element the format lacks gives zero; writing it does nothing, so that no
 // write ever lands in another element.
+#include "platform/core/Memory.hpp"
 #include "platform/gfx/VertexFormat.hpp"
 #include "platform/math/Colors.hpp"
 #include "platform/math/Points.hpp"
@@ -21,6 +22,9 @@ public:
     std::int64_t Length() const { return FLength; }
     // Resizes; new vertices are zero, existing ones keep their bytes.
     void SetLength(std::int64_t ALength);
+    // As SetLength, but new vertices hold whatever the memory held: for a caller that writes every
+    // byte of them before anything reads them (a loader filling a large buffer).
+    void SetLengthForOverwrite(std::int64_t ALength);
     // Bytes in all.
     std::size_t Size() const { return FData.size(); }
     std::uint8_t* Buffer() { return FData.data(); }
@@ -62,11 +66,12 @@ private:
     void CheckIndex(std::int64_t AIndex) const;
     TPoint3D GetPoint(TVertexFormat AElement, std::int64_t AIndex) const;
     void SetPoint(TVertexFormat AElement, std::int64_t AIndex, const TPoint3D& AValue);
+    void Resize(std::int64_t ALength, bool AZeroNew);
 
     TVertexFormats FFormat;
     std::size_t FVertexSize;
     std::int64_t FLength = 0;
-    std::vector<std::uint8_t> FData;
+    TByteStorage FData;
 };
 
 } // namespace velodra

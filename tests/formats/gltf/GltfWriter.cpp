@@ -83,8 +83,10 @@ std::string TGltfWriter::Json(const std::string& AUri) const {
 
 std::string TGltfWriter::EmbeddedGltf() const { return Json("data:application/octet-stream;base64," + Base64(Bin)); }
 
-std::string TGltfWriter::Glb() const {
-    const std::string json = Pad(Json(""), ' ');
+std::string TGltfWriter::Glb() const { return GlbWith(Json("")); }
+
+std::string TGltfWriter::GlbWith(const std::string& AJson) const {
+    const std::string json = Pad(AJson, ' ');
     std::string glb = "glTF";
     PutU32(glb, 2);
     PutU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + (Bin.empty() ? 0 : 8 + Bin.size())));

@@ -44,6 +44,8 @@ public:
     // A ".gltf" with its buffer as a base64 data URI, and a ".glb".
     std::string EmbeddedGltf() const;
     std::string Glb() const;
+    // A ".glb" of this buffer with AJson as its document (Json("") edited by a test).
+    std::string GlbWith(const std::string& AJson) const;
 
     static std::size_t Components(const std::string& AType);
 };
