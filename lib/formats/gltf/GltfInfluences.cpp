@@ -62,17 +62,35 @@ bool CopySet(const TGltfAccessor& AJoints, const TGltfAccessor& AWeights, const 
     const std::size_t jointStride = AJoints.Stride();
     const std::size_t weightStride = AWeights.Stride();
     bool valid = true;
-    for (std::size_t v = 0; v < A.Count; ++v) {
-        std::uint16_t* jointsOut = A.Joints + v * A.Slots + A.Set * 4;
-        float* weightsOut = A.Weights + v * A.Slots + A.Set * 4;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::uint32_t joint = Load<TJoint>(joints + v * jointStride + k * sizeof(TJoint));
-            const float weight = WeightAt<TWeight>(weights + v * weightStride + k * sizeof(TWeight));
-            // NaN fails both comparisons.
-            valid &= joint < A.SkinJoints && weight >= 0.0f && weight <= std::numeric_limits<float>::max();
-            jointsOut[k] = static_cast<std::uint16_t>(joint);
-            weightsOut[k] = weight;
+    auto copy = [&](std::uint16_t* AJointOut, float* AWeightOut, const std::uint8_t* AJoint, const std::uint8_t* AWeight) {
+        const std::uint32_t joint = Load<TJoint>(AJoint);
+        const float weight = WeightAt<TWeight>(AWeight);
+        // NaN fails both comparisons. (No short cuts: the loop stays free of branches.)
+        valid &= (joint < A.SkinJoints) & (weight >= 0.0f) & (weight <= std::numeric_limits<float>::max());
+        *AJointOut = static_cast<std::uint16_t>(joint);
+        *AWeightOut = weight;
+    };
+    if (A.Slots == 4 && jointStride == 4 * sizeof(TJoint) && weightStride == 4 * sizeof(TWeight)) {
+        // One set, tightly packed: flat runs of components, joints and weights in loops of their
+        // own, which the compiler vectorizes.
+        std::uint32_t highest = 0;
+        for (std::size_t i = 0; i < 4 * A.Count; ++i) {
+            const std::uint32_t joint = Load<TJoint>(joints + i * sizeof(TJoint));
+            highest = std::max(highest, joint);
+            A.Joints[i] = static_cast<std::uint16_t>(joint);
         }
+        int bad = 0;
+        for (std::size_t i = 0; i < 4 * A.Count; ++i) {
+            const float weight = WeightAt<TWeight>(weights + i * sizeof(TWeight));
+            bad |= static_cast<int>(!(weight >= 0.0f)) | static_cast<int>(weight > std::numeric_limits<float>::max());
+            A.Weights[i] = weight;
+        }
+        return (A.Count == 0 || highest < A.SkinJoints) && bad == 0;
+    }
+    for (std::size_t v = 0; v < A.Count; ++v) {
+        for (std::size_t k = 0; k < 4; ++k)
+            copy(A.Joints + v * A.Slots + A.Set * 4 + k, A.Weights + v * A.Slots + A.Set * 4 + k,
+                 joints + v * jointStride + k * sizeof(TJoint), weights + v * weightStride + k * sizeof(TWeight));
     }
     return valid;
 }
@@ -83,6 +101,19 @@ bool CopySetOfJoints(const TGltfAccessor& AJoints, const TGltfAccessor& AWeights
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return CopySet<TJoint, std::uint8_t>(AJoints, AWeights, A);
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return CopySet<TJoint, std::uint16_t>(AJoints, AWeights, A);
     default: return CopySet<TJoint, float>(AJoints, AWeights, A);
+    }
+}
+
+// Each vertex's ASlots weights scaled to sum to one (summed in double); all zero stay zero.
+// Multiplying by one leaves a weight as it is, so every vertex takes the same steps.
+template <std::size_t ASlots>
+void ScaleToOne(float* AWeights, std::size_t ACount) {
+    for (std::size_t v = 0; v < ACount; ++v) {
+        float* weights = AWeights + v * ASlots;
+        double sum = 0.0;
+        for (std::size_t k = 0; k < ASlots; ++k) sum += weights[k];
+        const double scale = sum > 0.0 ? 1.0 / sum : 1.0;
+        for (std::size_t k = 0; k < ASlots; ++k) weights[k] = static_cast<float>(weights[k] * scale);
     }
 }
 
@@ -128,13 +159,22 @@ void TGltfInfluenceReader::Read(std::size_t AFirst, std::size_t ACount, std::uin
                      : CopySetOfJoints<std::uint16_t>(s.Joints, s.Weights, block);
     }
     if (!valid) FailFirstBadInfluence();
-    for (std::size_t v = 0; v < ACount; ++v) {
-        float* weights = AWeights + v * slots;
-        double sum = 0.0;
-        for (std::size_t k = 0; k < slots; ++k) sum += weights[k];
-        if (sum > 0.0 && sum != 1.0) {
-            const double scale = 1.0 / sum;
-            for (std::size_t k = 0; k < slots; ++k) weights[k] = static_cast<float>(weights[k] * scale);
+    if (slots == 4) ScaleToOne<4>(AWeights, ACount);
+    else if (slots == 8) ScaleToOne<8>(AWeights, ACount);
+    else if (slots == 12) ScaleToOne<12>(AWeights, ACount);
+    else ScaleToOne<16>(AWeights, ACount);
+}
+
+void TGltfInfluenceReader::CountJointSlots(std::vector<std::size_t>& ACounts) const {
+    for (const auto& set : FSets) {
+        const TGltfAccessor& joints = set->Joints;
+        const bool bytes = joints.ComponentType() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        for (std::size_t v = 0; v < FVertices; ++v) {
+            const std::uint8_t* element = joints.First() + v * joints.Stride();
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::size_t joint = bytes ? element[k] : Load<std::uint16_t>(element + 2 * k);
+                if (joint < ACounts.size()) ++ACounts[joint];
+            }
         }
     }
 }

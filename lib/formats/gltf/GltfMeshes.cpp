@@ -66,19 +66,20 @@ public:
         OpenColors(attributes.Colors);
         ADef.CreateIndexSource(TIndexFormat::UInt32);
         TIndexBuffer& indices = *ADef.GetIndexSource();
-        indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
         ADef.CreateVertexSource(format);
         TVertexBuffer& vertices = *ADef.GetVertexSource();
-        vertices.SetLengthForOverwrite(static_cast<std::int64_t>(FVertexCount));
 
-        // The vertex records and triangles on one thread, the skin's weights on this one: they
-        // touch nothing of each other's. A fault in the triangles is reported before one in the
-        // weights, as when one thread does both. Small primitives are not worth a thread.
+        // The vertex records and triangles on one thread (which also maps their pages), the skin's
+        // weights on this one: they touch nothing of each other's. A fault in the triangles is
+        // reported before one in the weights, as when one thread does both. Small primitives are
+        // not worth a thread.
         TBoundingBox bounds;
         std::exception_ptr geometryFailure;
         std::exception_ptr skinFailure;
         const auto writeGeometry = [&] {
             try {
+                indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
+                vertices.SetLengthForOverwrite(static_cast<std::int64_t>(FVertexCount));
                 WriteTriangles(indexAccessor.get(), reinterpret_cast<std::uint32_t*>(indices.Buffer()), corners);
                 bounds = WriteVertices(attributes, vertices);
             } catch (...) {

@@ -116,6 +116,16 @@ constexpr std::size_t BlockVertices = 1024;
 // loops unroll.
 template <std::size_t ASlots, typename TVisit>
 void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisit AVisit) {
+    if constexpr (ASlots == 4) {
+        // Most vertices name four different joints, each with some weight.
+        const std::uint16_t* j = AJoints;
+        const float* w = AWeights;
+        if ((w[0] > 0.0f) & (w[1] > 0.0f) & (w[2] > 0.0f) & (w[3] > 0.0f) & (j[0] != j[1]) & (j[0] != j[2]) &
+            (j[0] != j[3]) & (j[1] != j[2]) & (j[1] != j[3]) & (j[2] != j[3])) {
+            for (std::size_t k = 0; k < 4; ++k) AVisit(j[k], w[k]);
+            return;
+        }
+    }
     for (std::size_t k = 0; k < ASlots; ++k) {
         if (AWeights[k] <= 0.0f) continue;
         bool earlier = false;
@@ -142,32 +152,29 @@ void ForEachWeight(const TGltfInfluenceReader& AReader, TVisit AVisit) {
     }
 }
 
-// AList grown by AMore elements (geometrically, for skins of many primitives); the first new one.
+// Room for AMore more elements in AList (growing geometrically, for skins of many primitives).
 template <typename T>
-T* Extend(std::vector<T>& AList, std::size_t AMore) {
-    const std::size_t old = AList.size();
-    if (old + AMore > AList.capacity()) ReserveLarge(AList, std::max(old + AMore, 2 * AList.capacity()));
-    AList.resize(old + AMore);
-    return AList.data() + old;
+void ReserveMore(std::vector<T>& AList, std::size_t AMore) {
+    const std::size_t needed = AList.size() + AMore;
+    if (needed > AList.capacity()) ReserveLarge(AList, std::max(needed, 2 * AList.capacity()));
 }
 
 // The weights of the primitive's vertices, numbered from AFirstVertex on, added to their joints'
-// lists: counted first (which also checks them all), then each list extended once and written
-// through its own cursor.
+// lists in one pass: each list first gets room for the slots that name its joint (at least the
+// weights it will get), so that it grows at most once.
 template <std::size_t ASlots>
 void AddSkinWeightsOf(const TGltfInfluenceReader& AReader, std::int32_t AFirstVertex,
                       const std::vector<TJointRefDef*>& AReferences) {
-    std::vector<std::size_t> added(AReferences.size(), 0);
-    ForEachWeight<ASlots>(AReader, [&](std::size_t, std::uint16_t AJoint, float) { ++added[AJoint]; });
-    std::vector<std::int32_t*> vertexAt(AReferences.size());
-    std::vector<float*> weightAt(AReferences.size());
+    std::vector<std::size_t> slots(AReferences.size(), 0);
+    AReader.CountJointSlots(slots);
     for (std::size_t j = 0; j < AReferences.size(); ++j) {
-        vertexAt[j] = Extend(AReferences[j]->Indices, added[j]);
-        weightAt[j] = Extend(AReferences[j]->Weights, added[j]);
+        ReserveMore(AReferences[j]->Indices, slots[j]);
+        ReserveMore(AReferences[j]->Weights, slots[j]);
     }
     ForEachWeight<ASlots>(AReader, [&](std::size_t AVertex, std::uint16_t AJoint, float AWeight) {
-        *vertexAt[AJoint]++ = static_cast<std::int32_t>(AFirstVertex + static_cast<std::int64_t>(AVertex));
-        *weightAt[AJoint]++ = AWeight;
+        TJointRefDef& reference = *AReferences[AJoint];
+        reference.Indices.push_back(static_cast<std::int32_t>(AFirstVertex + static_cast<std::int64_t>(AVertex)));
+        reference.Weights.push_back(AWeight);
     });
 }
 
