@@ -69,18 +69,24 @@ public:
         ADef.CreateVertexSource(format);
         TVertexBuffer& vertices = *ADef.GetVertexSource();
 
-        // The vertex records and triangles on one thread (which also maps their pages), the skin's
-        // weights on this one: they touch nothing of each other's. A fault in the triangles is
-        // reported before one in the weights, as when one thread does both. Small primitives are
-        // not worth a thread.
+        // The vertex records and the first half of the triangles on one thread (which also maps
+        // the records' pages), the skin's weights and the other half of a triangle list on this
+        // one: they touch nothing of each other's. Corners are checked once both halves are
+        // written, and a fault in them is reported before one in the weights, as when one thread
+        // does everything. Small primitives are not worth a thread.
+        const bool threaded = FVertexCount >= ParallelVertices;
+        const bool split = threaded && indexAccessor && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES;
+        const std::size_t firstHalf = split ? corners / 6 * 3 : corners;
+        indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
+        auto* corner = reinterpret_cast<std::uint32_t*>(indices.Buffer());
         TBoundingBox bounds;
+        std::uint32_t highest[2] = {0, 0};
         std::exception_ptr geometryFailure;
         std::exception_ptr skinFailure;
         const auto writeGeometry = [&] {
             try {
-                indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
                 vertices.SetLengthForOverwrite(static_cast<std::int64_t>(FVertexCount));
-                WriteTriangles(indexAccessor.get(), reinterpret_cast<std::uint32_t*>(indices.Buffer()), corners);
+                highest[0] = WriteTriangles(indexAccessor.get(), corner, 0, firstHalf);
                 bounds = WriteVertices(attributes, vertices);
             } catch (...) {
                 geometryFailure = std::current_exception();
@@ -88,17 +94,19 @@ public:
         };
         {
             std::jthread worker;
-            if (FVertexCount >= ParallelVertices) worker = std::jthread(writeGeometry);
+            if (threaded) worker = std::jthread(writeGeometry);
             else writeGeometry();
             try {
                 // (geometryFailure is the worker's until it is joined.)
-                if (ASkin && (worker.joinable() || !geometryFailure))
+                if (ASkin && (threaded || !geometryFailure))
                     ASkin->Add(TGltfInfluenceReader(FContext, FPrimitive, FWhere, FVertexCount, ASkin->Joints));
             } catch (...) {
                 skinFailure = std::current_exception();
             }
+            if (split) highest[1] = WriteTriangles(indexAccessor.get(), corner, firstHalf, corners - firstHalf);
         }
         if (geometryFailure) std::rethrow_exception(geometryFailure);
+        if (corners > 0 && std::max(highest[0], highest[1]) >= FVertexCount) CheckCorners(*indexAccessor, indexAccessor->ReadUInts());
         if (skinFailure) std::rethrow_exception(skinFailure);
 
         if (!hasNormals && corners > 0)
@@ -152,29 +160,32 @@ private:
         return listed;
     }
 
-    // The triangles into AOut (ACorners), every corner checked against the vertex count.
-    void WriteTriangles(const TGltfAccessor* AIndices, std::uint32_t* AOut, std::size_t ACorners) const {
+    // Corners [AFirst, AFirst + ACount) of the triangles into AOut. A triangle list is copied and
+    // its highest corner returned, for the caller to check; strips, fans and primitives without
+    // indices are unrolled whole (AFirst 0), and checked here.
+    std::uint32_t WriteTriangles(const TGltfAccessor* AIndices, std::uint32_t* AOut, std::size_t AFirst,
+                                 std::size_t ACount) const {
         if (AIndices && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES) {
-            std::uint32_t highest = 0;
             switch (AIndices->ComponentType()) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: highest = CopyTriangleList<std::uint8_t>(*AIndices, AOut); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: highest = CopyTriangleList<std::uint16_t>(*AIndices, AOut); break;
-            default: highest = CopyTriangleList<std::uint32_t>(*AIndices, AOut); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return CopyTriangleList<std::uint8_t>(*AIndices, AOut, AFirst, ACount);
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return CopyTriangleList<std::uint16_t>(*AIndices, AOut, AFirst, ACount);
+            default: return CopyTriangleList<std::uint32_t>(*AIndices, AOut, AFirst, ACount);
             }
-            if (ACorners > 0 && highest >= FVertexCount) CheckCorners(*AIndices, AIndices->ReadUInts());
-            return;
         }
         const std::vector<std::uint32_t> triangles = UnrolledTriangles(AIndices);
         if (!triangles.empty()) std::memcpy(AOut, triangles.data(), triangles.size() * 4);
+        return 0;
     }
 
-    // A triangle list copied with its corners' order turned (AppendTriangle); the highest corner.
+    // Corners [AFirst, AFirst + ACount) of a triangle list copied with each triangle's order turned
+    // (AppendTriangle); the highest corner.
     template <typename TIndex>
-    static std::uint32_t CopyTriangleList(const TGltfAccessor& AIndices, std::uint32_t* AOut) {
+    static std::uint32_t CopyTriangleList(const TGltfAccessor& AIndices, std::uint32_t* AOut, std::size_t AFirst,
+                                          std::size_t ACount) {
         const std::uint8_t* first = AIndices.First();
         const std::size_t stride = AIndices.Stride();
         std::uint32_t highest = 0;
-        for (std::size_t i = 0; i + 2 < AIndices.Count(); i += 3) {
+        for (std::size_t i = AFirst; i + 2 < AFirst + ACount; i += 3) {
             TIndex corner[3];
             for (std::size_t c = 0; c < 3; ++c) std::memcpy(&corner[c], first + (i + c) * stride, sizeof(TIndex));
             AOut[i] = corner[0];

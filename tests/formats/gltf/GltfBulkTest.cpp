@@ -269,6 +269,12 @@ TEST(GltfLargePrimitives, AFaultFoundBesideTheVertexThreadIsReportedWhole) {
          "gives vertex 39999 joint 3, beyond the skin's 3 joints"},
         {"a weight that is not a number", [](TGrid& G) { G.Weights[4 * 20000 + 2] = std::numeric_limits<float>::quiet_NaN(); },
          "gives vertex 20000 the weight "},
+        // Corners are written by both threads; a fault in them comes before one in the weights.
+        {"a corner in the first half and a bad joint", [](TGrid& G) { G.Indices[4] = 50000; G.Joints[0] = 9; },
+         "index 4 is 50000, beyond the 40000 vertices"},
+        {"a corner in the second half and a bad weight",
+         [](TGrid& G) { G.Indices[200000] = 40001; G.Weights[0] = -1.0f; },
+         "index 200000 is 40001, beyond the 40000 vertices"},
     };
     for (const auto& c : cases) {
         TGrid grid = SkinnedGrid(200);
