@@ -75,7 +75,10 @@ public:
         // written, and a fault in them is reported before one in the weights, as when one thread
         // does everything. Small primitives are not worth a thread.
         const bool threaded = FVertexCount >= ParallelVertices;
-        const bool split = threaded && indexAccessor && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES;
+        // Lists are copied as they are and checked afterwards; other triangles are checked as
+        // they are unrolled.
+        const bool list = indexAccessor && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES;
+        const bool split = threaded && list;
         const std::size_t firstHalf = split ? corners / 6 * 3 : corners;
         indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
         auto* corner = reinterpret_cast<std::uint32_t*>(indices.Buffer());
@@ -106,7 +109,8 @@ public:
             if (split) highest[1] = WriteTriangles(indexAccessor.get(), corner, firstHalf, corners - firstHalf);
         }
         if (geometryFailure) std::rethrow_exception(geometryFailure);
-        if (corners > 0 && std::max(highest[0], highest[1]) >= FVertexCount) CheckCorners(*indexAccessor, indexAccessor->ReadUInts());
+        if (list && corners > 0 && std::max(highest[0], highest[1]) >= FVertexCount)
+            CheckCorners(*indexAccessor, indexAccessor->ReadUInts());
         if (skinFailure) std::rethrow_exception(skinFailure);
 
         if (!hasNormals && corners > 0)
