@@ -4,8 +4,9 @@
 // coordinates, four joints and weights each, 32-bit indices of 1 005 362 triangles) skinned to a
 // chain of 64 joints, and one animation turning every joint over 3 s (31 keys each). It is imported
 // from a ".glb" and from a ".gltf" with its buffer embedded as base64. Import and floor alternate
-// in every iteration; the best iteration of each counts. Counters: ms of each and the ratio
-// import / floor (target at most 1.5).
+// in every iteration; the best iteration of each counts, with large buffers fresh from the system
+// and reused (FixLargeBuffers). Counters: ms of each and the ratio import / floor (target at most
+// 1.5).
 #include "formats/gltf/GltfImporter.hpp"
 #include "formats/gltf/TinyGltf.hpp"
 #include "formats/gltf/GltfWriter.hpp"
@@ -13,6 +14,8 @@
 #include "defs/ModelDef.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,18 @@
 using namespace velodra;
 
 namespace {
+
+// Where large buffers come from, fixed for both sides of a run. Left to itself, glibc raises its
+// mmap threshold after the first large free, and later iterations reuse the pages of earlier ones
+// on one side more than on the other: the floor then swung between 5 and 25 ms with the order of
+// the import's allocations. Fresh: every large buffer is mapped anew (and its pages zeroed by the
+// system), as in a process that imports one model (velodra-view, velodra-vdm import). Reused:
+// buffers come from the heap's pages that the previous iteration freed, as in a process that has
+// loaded models before.
+bool FixLargeBuffers(bool AFresh) {
+    const int threshold = AFresh ? 1 << 20 : 1 << 30;
+    return mallopt(M_MMAP_THRESHOLD, threshold) == 1 && mallopt(M_TRIM_THRESHOLD, threshold) == 1;
+}
 
 constexpr int GridSide = 710;
 constexpr int JointCount = 64;
@@ -132,9 +147,11 @@ double SecondsOf(TWork AWork) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Arg: 1 for the ".glb", 0 for the ".gltf" with an embedded buffer.
+// Args: 1 for the ".glb", 0 for the ".gltf" with an embedded buffer; 1 for fresh large buffers, 0
+// for reused ones.
 void ImportBesideParse(benchmark::State& state) {
     const bool binary = state.range(0) != 0;
+    if (!FixLargeBuffers(state.range(1) != 0)) state.SkipWithError("the allocator's thresholds could not be set");
     const std::string& file = File(binary);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
     const auto import = [&] {
@@ -152,7 +169,7 @@ void ImportBesideParse(benchmark::State& state) {
         if (!read) throw std::runtime_error("the reader refused the benchmark's file: " + error);
         benchmark::DoNotOptimize(model.buffers.data());
     };
-    import(); // warms the allocator and checks that the file imports
+    import(); // checks that the file imports, and leaves reusable pages behind when they are reused
     double importing = 1e9, floor = 1e9;
     for (auto _ : state) {
         importing = std::min(importing, SecondsOf(import));
@@ -167,6 +184,10 @@ void ImportBesideParse(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ImportBesideParse)->Arg(1)->Arg(0)->ArgName("glb")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(ImportBesideParse)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"glb", "fresh"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 BENCHMARK_MAIN();
