@@ -39,6 +39,11 @@ constexpr std::size_t MaxElements = std::size_t{1} << 31;
 
 } // namespace
 
+int GltfAttribute(const tinygltf::Primitive& APrimitive, const std::string& AName) {
+    const auto it = APrimitive.attributes.find(AName);
+    return it == APrimitive.attributes.end() ? -1 : it->second;
+}
+
 std::span<const std::uint8_t> GltfViewBytes(const TGltfData& AData, int AView, const std::string& AWhere) {
     const tinygltf::Model& doc = AData.Doc;
     if (AView < 0 || static_cast<std::size_t>(AView) >= doc.bufferViews.size())

@@ -78,6 +78,9 @@ private:
     std::vector<std::uint8_t> FOwned;
 };
 
+// The accessor of a primitive's attribute AName ("POSITION", "JOINTS_1", ...), or -1 without one.
+int GltfAttribute(const tinygltf::Primitive& APrimitive, const std::string& AName);
+
 // The bytes of buffer view AView, checked against its buffer.
 std::span<const std::uint8_t> GltfViewBytes(const TGltfData& AData, int AView, const std::string& AWhere);
 

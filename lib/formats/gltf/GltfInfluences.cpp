@@ -29,11 +29,6 @@ float WeightAt(const std::uint8_t* A) {
     else return Load<std::uint16_t>(A) / 65535.0f;
 }
 
-int FindAttribute(const tinygltf::Primitive& APrimitive, const std::string& AName) {
-    const auto it = APrimitive.attributes.find(AName);
-    return it == APrimitive.attributes.end() ? -1 : it->second;
-}
-
 } // namespace
 
 struct TGltfInfluenceReader::TSet {
@@ -123,16 +118,16 @@ TGltfInfluenceReader::TGltfInfluenceReader(const TGltfContext& AContext, const t
                                            std::string AWhere, std::size_t AVertices, std::size_t ASkinJoints)
     : FContext(AContext), FWhere(std::move(AWhere)), FVertices(AVertices), FSkinJoints(ASkinJoints) {
     int sets = 0;
-    while (sets < MaxSets && FindAttribute(APrimitive, Format("JOINTS_%d", sets)) >= 0) ++sets;
-    if (sets == 0 || FindAttribute(APrimitive, "WEIGHTS_0") < 0)
+    while (sets < MaxSets && GltfAttribute(APrimitive, Format("JOINTS_%d", sets)) >= 0) ++sets;
+    if (sets == 0 || GltfAttribute(APrimitive, "WEIGHTS_0") < 0)
         AContext.Fail(FWhere + ": skinned, but without JOINTS_0 and WEIGHTS_0");
     for (int set = 0; set < sets; ++set) {
         const std::string jointsName = Format("JOINTS_%d", set);
         const std::string weightsName = Format("WEIGHTS_%d", set);
-        TGltfAccessor joints(AContext.Data, FindAttribute(APrimitive, jointsName), FWhere + " " + jointsName);
+        TGltfAccessor joints(AContext.Data, GltfAttribute(APrimitive, jointsName), FWhere + " " + jointsName);
         joints.Expect({4}, {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
         joints.ExpectCount(AVertices, "the POSITION count");
-        const int weightsIndex = FindAttribute(APrimitive, weightsName);
+        const int weightsIndex = GltfAttribute(APrimitive, weightsName);
         if (weightsIndex < 0) AContext.Fail(FWhere + Format(": %s without %s", jointsName, weightsName));
         TGltfAccessor weights(AContext.Data, weightsIndex, FWhere + " " + weightsName);
         weights.Expect({4}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,

@@ -27,11 +27,6 @@ void AppendTriangle(std::vector<std::uint32_t>& AOut, std::uint32_t A, std::uint
     AOut.push_back(B);
 }
 
-int FindAttribute(const tinygltf::Primitive& APrimitive, const char* AName) {
-    const auto it = APrimitive.attributes.find(AName);
-    return it == APrimitive.attributes.end() ? -1 : it->second;
-}
-
 class TPrimitiveReader {
 public:
     TPrimitiveReader(TGltfContext& AContext, int AMesh, int APrimitive)
@@ -41,7 +36,7 @@ public:
 
     void Read(TMeshDef& ADef, const TGltfSkinSink* ASkin) {
         CheckMode();
-        const int positionIndex = FindAttribute(FPrimitive, "POSITION");
+        const int positionIndex = GltfAttribute(FPrimitive, "POSITION");
         if (positionIndex < 0) FContext.Fail(FWhere + ": no POSITION attribute");
         const TGltfAccessor positions(FContext.Data, positionIndex, FWhere + " POSITION");
         // Integer positions are quantized ones (their nodes scale them).
@@ -53,8 +48,8 @@ public:
         const std::size_t corners = CornerCount(indexAccessor.get());
         TVertexFormats format{TVertexFormat::Vertex, TVertexFormat::Normal, TVertexFormat::TexCoord0,
                               TVertexFormat::BiNormal, TVertexFormat::Tangent};
-        if (FindAttribute(FPrimitive, "TEXCOORD_1") >= 0) format.Include(TVertexFormat::TexCoord1);
-        if (FindAttribute(FPrimitive, "COLOR_0") >= 0) format.Include(TVertexFormat::ColorF0);
+        if (GltfAttribute(FPrimitive, "TEXCOORD_1") >= 0) format.Include(TVertexFormat::TexCoord1);
+        if (GltfAttribute(FPrimitive, "COLOR_0") >= 0) format.Include(TVertexFormat::ColorF0);
         FContext.SpendGeometry(FVertexCount * VertexSize(format) + corners * 4, FWhere);
 
         TVertexAttributes attributes{positions, {}, {}, {}};
@@ -243,7 +238,7 @@ private:
     // An optional attribute checked for its shape and count; nullopt-like -1 index when absent.
     bool Open(const char* AName, std::initializer_list<int> AComponents, std::initializer_list<int> ATypes,
               std::unique_ptr<TGltfAccessor>& AOut) const {
-        const int index = FindAttribute(FPrimitive, AName);
+        const int index = GltfAttribute(FPrimitive, AName);
         if (index < 0) return false;
         AOut = std::make_unique<TGltfAccessor>(FContext.Data, index, FWhere + " " + AName);
         AOut->Expect(AComponents, ATypes);
