@@ -164,7 +164,7 @@ std::vector<TPoint3D> TextToPoint3DArray(std::string_view AText) {
     return points;
 }
 
-std::string FloatArrayToText(const std::vector<float>& AValue) {
+std::string FloatArrayToText(std::span<const float> AValue) {
     std::string text;
     text.reserve(AValue.size() * 11);
     for (float v : AValue) AppendNumber(text, v, FixedSeven);
@@ -173,7 +173,7 @@ std::string FloatArrayToText(const std::vector<float>& AValue) {
 
 std::vector<float> TextToFloatArray(std::string_view AText) { return SplitNumbers(AText, ' '); }
 
-std::string IntArrayToText(const std::vector<std::int32_t>& AValue) {
+std::string IntArrayToText(std::span<const std::int32_t> AValue) {
     std::string text;
     text.reserve(AValue.size() * 6);
     for (std::int32_t v : AValue) {

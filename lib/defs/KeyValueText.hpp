@@ -12,6 +12,7 @@
 #include "platform/math/Math3D.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,11 @@ std::string Point3DArrayToText(const std::vector<TPoint3D>& AValue);
 std::vector<TPoint3D> TextToPoint3DArray(std::string_view AText);
 
 // Seven decimals each; a part that is not a number reads as 0.
-std::string FloatArrayToText(const std::vector<float>& AValue);
+std::string FloatArrayToText(std::span<const float> AValue);
 std::vector<float> TextToFloatArray(std::string_view AText);
 
 // Decimal; a part that is not a 32-bit integer reads as 0.
-std::string IntArrayToText(const std::vector<std::int32_t>& AValue);
+std::string IntArrayToText(std::span<const std::int32_t> AValue);
 std::vector<std::int32_t> TextToIntArray(std::string_view AText);
 
 // Names of the elements present, in enumeration order, joined by "," ("Vertex,Normal,TexCoord0").

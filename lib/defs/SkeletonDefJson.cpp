@@ -180,8 +180,14 @@ TJSONValue TJointRefDef::ToJSON(TJSONDocument& ADocument) const {
 
 void TJointRefDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
     TCustomDef::FromJSON(AModel, AValue);
-    if (const TJSONValue* text = FindText(AValue, "Weights")) Weights = TextToFloatArray(text->Text());
-    if (const TJSONValue* text = FindText(AValue, "Indices")) Indices = TextToIntArray(text->Text());
+    if (const TJSONValue* text = FindText(AValue, "Weights")) {
+        const std::vector<float> weights = TextToFloatArray(text->Text());
+        Weights.assign(weights.begin(), weights.end());
+    }
+    if (const TJSONValue* text = FindText(AValue, "Indices")) {
+        const std::vector<std::int32_t> indices = TextToIntArray(text->Text());
+        Indices.assign(indices.begin(), indices.end());
+    }
     if (const TJSONValue* text = FindText(AValue, "LowerLimit")) LowerLimit = TextToFloatArray(text->Text());
     if (const TJSONValue* text = FindText(AValue, "UpperLimit")) UpperLimit = TextToFloatArray(text->Text());
     // Each weight belongs to the source vertex at the same position.

@@ -1,6 +1,7 @@
 #pragma once
 // Armatures and joints, and the controllers that bind a mesh to them.
 #include "defs/TransformDef.hpp"
+#include "platform/core/Memory.hpp"
 
 #include <array>
 #include <memory>
@@ -185,8 +186,8 @@ public:
     bool IsStandalone = false;
     TJointDef* Joint = nullptr;
     TControllerDef* Controller = nullptr;
-    std::vector<float> Weights;
-    std::vector<std::int32_t> Indices;
+    TOverwriteVector<float> Weights;
+    TOverwriteVector<std::int32_t> Indices;
     std::vector<float> LowerLimit;
     std::vector<float> UpperLimit;
 

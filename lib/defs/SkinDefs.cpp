@@ -357,8 +357,9 @@ void TJointRefDef::ClearWeightsAndIndices(std::int32_t ALength) {
 
 void TJointRefDef::AdjustLengthOfWeightsAndIndices(std::int32_t ALength) {
     const auto length = static_cast<std::size_t>(std::max(ALength, 0));
-    Weights.resize(length);
-    Indices.resize(length);
+    // New entries are zero (the lists' own resize would leave them unwritten).
+    Weights.resize(length, 0.0f);
+    Indices.resize(length, 0);
 }
 
 std::int64_t TJointRefDef::GetSize() const {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 namespace velodra::test {
@@ -37,7 +39,7 @@ inline void ExpectSameColor(const TAlphaColorF& A, const TAlphaColorF& B, const 
     for (int i = 0; i < 4; ++i) ExpectNearText(a[i], b[i], 5e-5f, APath + "[" + std::to_string(i) + "]");
 }
 
-inline void ExpectSameFloats(const std::vector<float>& A, const std::vector<float>& B, const std::string& APath) {
+inline void ExpectSameFloats(std::span<const float> A, std::span<const float> B, const std::string& APath) {
     ASSERT_EQ(A.size(), B.size()) << APath;
     for (std::size_t i = 0; i < A.size(); ++i) ExpectNearText(A[i], B[i], 5e-7f, APath + "[" + std::to_string(i) + "]");
 }
@@ -145,7 +147,7 @@ inline void ExpectSameJointRef(const TJointRefDef& A, const TJointRefDef& B, con
     EXPECT_EQ(IdOf(A.Joint), IdOf(B.Joint)) << APath << " Joint";
     EXPECT_EQ(IdOf(A.Controller), IdOf(B.Controller)) << APath << " Controller";
     ExpectSameFloats(A.Weights, B.Weights, APath + ".Weights");
-    EXPECT_EQ(A.Indices, B.Indices) << APath;
+    EXPECT_TRUE(std::ranges::equal(A.Indices, B.Indices)) << APath << ".Indices";
     ExpectSameFloats(A.LowerLimit, B.LowerLimit, APath + ".LowerLimit");
     ExpectSameFloats(A.UpperLimit, B.UpperLimit, APath + ".UpperLimit");
     ExpectSameMatrix(A.InvBindMatrix(), B.InvBindMatrix(), APath + ".InvBindMatrix");

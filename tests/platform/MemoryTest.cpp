@@ -35,5 +35,26 @@ TEST(Memory, LargeResizesKeepContentsAndZeroTheRest) {
     AdviseLargePages(nullptr, 0);
 }
 
+// Streamed copies give exactly the source's bytes whatever the alignment of either end and however
+// the length splits into an unaligned head, whole 64-byte runs, 16-byte pieces and a tail, and
+// write nothing beyond the destination's range.
+TEST(Memory, StreamedCopiesAreExactForEveryAlignmentAndLength) {
+    std::vector<std::uint8_t> source(400);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 80u, 129u, 300u}) {
+        for (std::size_t destOffset = 0; destOffset < 16; ++destOffset) {
+            for (const std::size_t sourceOffset : {0u, 1u, 4u, 13u}) {
+                std::vector<std::uint8_t> dest(length + 48, 0xEE);
+                StreamCopy(dest.data() + destOffset, source.data() + sourceOffset, length);
+                for (std::size_t i = 0; i < dest.size(); ++i) {
+                    const bool inside = i >= destOffset && i < destOffset + length;
+                    ASSERT_EQ(dest[i], inside ? source[sourceOffset + i - destOffset] : 0xEE)
+                        << "length " << length << ", destination +" << destOffset << ", source +" << sourceOffset << ", byte " << i;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace velodra

@@ -74,8 +74,8 @@ struct TRig {
     static void Weigh(TSkinDef* ASkin, TJointDef* AJoint, std::vector<std::int32_t> AIndices,
                       std::vector<float> AWeights) {
         TJointRefDef* reference = ASkin->LinkJoint(AJoint);
-        reference->Indices = std::move(AIndices);
-        reference->Weights = std::move(AWeights);
+        reference->Indices.assign(AIndices.begin(), AIndices.end());
+        reference->Weights.assign(AWeights.begin(), AWeights.end());
     }
     // The model (owning the definition) under AOwner.
     TVelodraModel* Load(TComponent& AOwner) { return TVelodraModel::LoadNewModelFromDef(&AOwner, Model); }

@@ -100,13 +100,16 @@ bool CopySetOfJoints(const TGltfAccessor& AJoints, const TGltfAccessor& AWeights
 }
 
 // Each vertex's ASlots weights scaled to sum to one (summed in double); all zero stay zero.
-// Multiplying by one leaves a weight as it is, so every vertex takes the same steps.
+// Weights that already sum to one as closely as floats can (each rounded by at most half of
+// float's epsilon) are kept as the file gives them, and cost no division.
 template <std::size_t ASlots>
 void ScaleToOne(float* AWeights, std::size_t ACount) {
+    constexpr double Normalized = ASlots * 0.5 * std::numeric_limits<float>::epsilon();
     for (std::size_t v = 0; v < ACount; ++v) {
         float* weights = AWeights + v * ASlots;
         double sum = 0.0;
         for (std::size_t k = 0; k < ASlots; ++k) sum += weights[k];
+        if (std::abs(sum - 1.0) <= Normalized) continue;
         const double scale = sum > 0.0 ? 1.0 / sum : 1.0;
         for (std::size_t k = 0; k < ASlots; ++k) weights[k] = static_cast<float>(weights[k] * scale);
     }
@@ -160,11 +163,11 @@ void TGltfInfluenceReader::Read(std::size_t AFirst, std::size_t ACount, std::uin
     else ScaleToOne<16>(AWeights, ACount);
 }
 
-void TGltfInfluenceReader::CountJointSlots(std::vector<std::size_t>& ACounts) const {
+void TGltfInfluenceReader::CountJointSlots(std::size_t AFirst, std::size_t ACount, std::vector<std::size_t>& ACounts) const {
     for (const auto& set : FSets) {
         const TGltfAccessor& joints = set->Joints;
         const bool bytes = joints.ComponentType() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-        for (std::size_t v = 0; v < FVertices; ++v) {
+        for (std::size_t v = AFirst; v < AFirst + ACount; ++v) {
             const std::uint8_t* element = joints.First() + v * joints.Stride();
             for (std::size_t k = 0; k < 4; ++k) {
                 const std::size_t joint = bytes ? element[k] : Load<std::uint16_t>(element + 2 * k);

@@ -29,9 +29,10 @@ public:
     // AWeights, the weights scaled to sum to one. Raises naming the file's first joint beyond the
     // skin or weight that is negative or not finite (first in the order of sets, then vertices).
     void Read(std::size_t AFirst, std::size_t ACount, std::uint16_t* AJoints, float* AWeights) const;
-    // Adds to ACounts[j] the slots naming joint j, whatever their weights (joint numbers beyond
-    // ACounts are skipped here; Read refuses them): at least as many as j's weights.
-    void CountJointSlots(std::vector<std::size_t>& ACounts) const;
+    // Adds to ACounts[j] the slots of vertices [AFirst, AFirst + ACount) naming joint j, whatever
+    // their weights (joint numbers beyond ACounts are skipped here; Read refuses them): at least as
+    // many as j's weights.
+    void CountJointSlots(std::size_t AFirst, std::size_t ACount, std::vector<std::size_t>& ACounts) const;
 
 private:
     struct TSet;

@@ -4,6 +4,7 @@
 #include "defs/ModelDef.hpp"
 #include "formats/gltf/GltfAxes.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Memory.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace velodra {
 
 namespace {
 
-// Primitives from this many vertices on write their vertex records on a thread of their own.
+// Primitives from this many vertices on split their work between two threads.
 constexpr std::size_t ParallelVertices = 32768;
 
 // The engine's front faces wind the other way round than glTF's as seen by the viewer (its face
@@ -25,6 +26,43 @@ void AppendTriangle(std::vector<std::uint32_t>& AOut, std::uint32_t A, std::uint
     AOut.push_back(A);
     AOut.push_back(C);
     AOut.push_back(B);
+}
+
+// The failures of the two parts of a primitive's work, reported in the parts' order. A part that
+// failed does no more.
+class TPartFailures {
+public:
+    template <typename TWork>
+    void Run(int APart, TWork AWork) {
+        std::exception_ptr& failure = FFailures[static_cast<std::size_t>(APart)];
+        if (failure) return;
+        try {
+            AWork();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    bool Any() const { return FFailures[0] || FFailures[1]; }
+    void Rethrow() const {
+        for (const std::exception_ptr& failure : FFailures)
+            if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    std::exception_ptr FFailures[2];
+};
+
+// AWork(1) on a thread of its own beside AWork(0) on this one, or both here in turn. AWork raises
+// nothing (its parts keep their failures).
+template <typename TWork>
+void RunParts(bool AThreaded, TWork AWork) {
+    if (!AThreaded) {
+        AWork(0);
+        AWork(1);
+        return;
+    }
+    std::jthread second([&] { AWork(1); });
+    AWork(0);
 }
 
 class TPrimitiveReader {
@@ -64,49 +102,59 @@ public:
         ADef.CreateVertexSource(format);
         TVertexBuffer& vertices = *ADef.GetVertexSource();
 
-        // The vertex records and the first half of the triangles on one thread (which also maps
-        // the records' pages), the skin's weights and the other half of a triangle list on this
-        // one: they touch nothing of each other's. Corners are checked once both halves are
-        // written, and a fault in them is reported before one in the weights, as when one thread
-        // does everything. Small primitives are not worth a thread.
+        // The work comes in two parts, on two threads for a large primitive (a small one is not
+        // worth a thread): each writes its half of the vertex records, of a triangle list and of
+        // the skin's weights, and touches nothing of the other's. Corners are checked once both
+        // are written. A fault in the geometry is reported before one in the corners, and that
+        // before one in the weights, as when one thread does everything.
         const bool threaded = FVertexCount >= ParallelVertices;
-        // Lists are copied as they are and checked afterwards; other triangles are checked as
-        // they are unrolled.
+        // Lists are copied as they are and checked afterwards; other triangles are unrolled whole
+        // by the first part, and checked as they are.
         const bool list = indexAccessor && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES;
-        const bool split = threaded && list;
-        const std::size_t firstHalf = split ? corners / 6 * 3 : corners;
+        const std::size_t vertexSplit = threaded ? FVertexCount / 2 : FVertexCount;
+        const std::size_t cornerSplit = threaded && list ? corners / 6 * 3 : corners;
         indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
         auto* corner = reinterpret_cast<std::uint32_t*>(indices.Buffer());
-        TBoundingBox bounds;
-        std::uint32_t highest[2] = {0, 0};
-        std::exception_ptr geometryFailure;
-        std::exception_ptr skinFailure;
-        const auto writeGeometry = [&] {
-            try {
-                vertices.SetLengthForOverwrite(static_cast<std::int64_t>(FVertexCount));
-                highest[0] = WriteTriangles(indexAccessor.get(), corner, 0, firstHalf);
-                bounds = WriteVertices(attributes, vertices);
-            } catch (...) {
-                geometryFailure = std::current_exception();
-            }
-        };
-        {
-            std::jthread worker;
-            if (threaded) worker = std::jthread(writeGeometry);
-            else writeGeometry();
-            try {
-                // (geometryFailure is the worker's until it is joined.)
-                if (ASkin && (threaded || !geometryFailure))
-                    ASkin->Add(TGltfInfluenceReader(FContext, FPrimitive, FWhere, FVertexCount, ASkin->Joints));
-            } catch (...) {
-                skinFailure = std::current_exception();
-            }
-            if (split) highest[1] = WriteTriangles(indexAccessor.get(), corner, firstHalf, corners - firstHalf);
+
+        TPartFailures geometry, skin;
+        std::unique_ptr<TGltfInfluenceReader> influences;
+        std::unique_ptr<TGltfSkinWeights> weights;
+        if (ASkin) {
+            skin.Run(0, [&] {
+                influences = std::make_unique<TGltfInfluenceReader>(FContext, FPrimitive, FWhere, FVertexCount, ASkin->Joints);
+                weights = ASkin->Begin(*influences, vertexSplit);
+            });
         }
-        if (geometryFailure) std::rethrow_exception(geometryFailure);
+        // The storage first: the vertex records (whose pages the second part maps) and room in
+        // the joints' lists for the slots that name each joint.
+        RunParts(threaded, [&](int APart) {
+            if (APart == 1) geometry.Run(APart, [&] { vertices.SetLengthForOverwrite(static_cast<std::int64_t>(FVertexCount)); });
+            if (weights) skin.Run(APart, [&] { weights->Count(APart); });
+        });
+        geometry.Rethrow();
+        bool writeWeights = weights && !skin.Any();
+        if (writeWeights) {
+            skin.Run(0, [&] { weights->Allocate(); });
+            writeWeights = !skin.Any();
+        }
+
+        TBoundingBox bounds[2];
+        std::uint32_t highest[2] = {0, 0};
+        RunParts(threaded, [&](int APart) {
+            const std::size_t firstVertex = APart == 0 ? 0 : vertexSplit;
+            const std::size_t firstCorner = APart == 0 ? 0 : cornerSplit;
+            geometry.Run(APart, [&] {
+                bounds[APart] = WriteVertices(attributes, vertices, firstVertex, APart == 0 ? vertexSplit : FVertexCount - vertexSplit);
+                if (list || APart == 0)
+                    highest[APart] = WriteTriangles(indexAccessor.get(), corner, firstCorner, APart == 0 ? cornerSplit : corners - cornerSplit);
+            });
+            if (writeWeights) skin.Run(APart, [&] { weights->Write(APart); });
+        });
+        geometry.Rethrow();
         if (list && corners > 0 && std::max(highest[0], highest[1]) >= FVertexCount)
             CheckCorners(*indexAccessor, indexAccessor->ReadUInts());
-        if (skinFailure) std::rethrow_exception(skinFailure);
+        skin.Rethrow();
+        if (weights) weights->Finish();
 
         if (!hasNormals && corners > 0)
             ComputeSmoothNormals(vertices, indices, ComputeFaceNormals(vertices, indices, false),
@@ -116,7 +164,7 @@ public:
             ComputeTangentBinormals(vertices, indices);
         ADef.SetMaterialReference(material);
         if (FVertexCount > 0 && ADef.Transform.IsIdentity()) {
-            ADef.BoundingBox = bounds.Normalize();
+            ADef.BoundingBox = (threaded ? bounds[0].Union(bounds[1]) : bounds[0]).Normalize();
             ADef.BoundingBoxUpdateNeeded = false;
         } else {
             ADef.BoundingBoxChanged();
@@ -177,20 +225,27 @@ private:
     }
 
     // Corners [AFirst, AFirst + ACount) of a triangle list copied with each triangle's order turned
-    // (AppendTriangle); the highest corner.
+    // (AppendTriangle); the highest corner. A block of triangles at a time is turned in the cache,
+    // then streamed out.
     template <typename TIndex>
     static std::uint32_t CopyTriangleList(const TGltfAccessor& AIndices, std::uint32_t* AOut, std::size_t AFirst,
                                           std::size_t ACount) {
+        constexpr std::size_t BlockCorners = 3 * 1024;
         const std::uint8_t* first = AIndices.First();
         const std::size_t stride = AIndices.Stride();
+        std::vector<std::uint32_t> block(std::min(BlockCorners, ACount));
         std::uint32_t highest = 0;
-        for (std::size_t i = AFirst; i + 2 < AFirst + ACount; i += 3) {
-            TIndex corner[3];
-            for (std::size_t c = 0; c < 3; ++c) std::memcpy(&corner[c], first + (i + c) * stride, sizeof(TIndex));
-            AOut[i] = corner[0];
-            AOut[i + 1] = corner[2];
-            AOut[i + 2] = corner[1];
-            highest = std::max<std::uint32_t>(highest, std::max({corner[0], corner[1], corner[2]}));
+        for (std::size_t start = AFirst; start < AFirst + ACount; start += BlockCorners) {
+            const std::size_t count = std::min(BlockCorners, AFirst + ACount - start);
+            for (std::size_t i = 0; i + 2 < count; i += 3) {
+                TIndex corner[3];
+                for (std::size_t c = 0; c < 3; ++c) std::memcpy(&corner[c], first + (start + i + c) * stride, sizeof(TIndex));
+                block[i] = corner[0];
+                block[i + 1] = corner[2];
+                block[i + 2] = corner[1];
+                highest = std::max<std::uint32_t>(highest, std::max({corner[0], corner[1], corner[2]}));
+            }
+            StreamCopy(AOut + start, block.data(), count * sizeof(std::uint32_t));
         }
         return highest;
     }
@@ -286,20 +341,22 @@ private:
         std::unique_ptr<TGltfAccessor> Colors;
     };
 
-    // Every vertex record written whole, a block of records at a time, so that each attribute
-    // lands in records still in the cache: zeros for what no attribute gives (binormals, tangents),
-    // then each attribute in the engine's axes. Returns the positions' bounds, taken while the
-    // block is at hand.
-    TBoundingBox WriteVertices(const TVertexAttributes& AAttributes, TVertexBuffer& AVertices) const {
+    // Vertex records [AFirst, AFirst + ACount) written whole, a block of records at a time in the
+    // cache, then streamed out: zeros for what no attribute gives (binormals, tangents), then each
+    // attribute in the engine's axes. Returns the positions' bounds, taken while the block is at
+    // hand.
+    TBoundingBox WriteVertices(const TVertexAttributes& AAttributes, TVertexBuffer& AVertices, std::size_t AFirst,
+                               std::size_t ACount) const {
         constexpr std::size_t BlockVertices = 512;
         const std::size_t stride = AVertices.VertexSize();
         const std::size_t colorOffset = AVertices.HasElement(TVertexFormat::ColorF0) ? AVertices.ElementOffset(TVertexFormat::ColorF0) : 0;
         const bool opaqueColors = AAttributes.Colors && AAttributes.Colors->Components() == 3;
         const std::size_t positionOffset = AVertices.ElementOffset(TVertexFormat::Vertex);
         TPoint3D lo, hi;
-        for (std::size_t first = 0; first < FVertexCount; first += BlockVertices) {
-            const std::size_t count = std::min(BlockVertices, FVertexCount - first);
-            std::uint8_t* records = AVertices.Buffer() + first * stride;
+        std::vector<std::uint8_t> block(std::min(BlockVertices, ACount) * stride);
+        for (std::size_t first = AFirst; first < AFirst + ACount; first += BlockVertices) {
+            const std::size_t count = std::min(BlockVertices, AFirst + ACount - first);
+            std::uint8_t* records = block.data();
             std::memset(records, 0, count * stride);
             AAttributes.Positions.ReadFloats(first, count, records + positionOffset, stride, GltfAxisSigns);
             if (AAttributes.Normals)
@@ -321,10 +378,11 @@ private:
                 float xyz[3];
                 std::memcpy(xyz, records + v * stride + positionOffset, sizeof(xyz));
                 const TPoint3D p{xyz[0], xyz[1], xyz[2]};
-                if (first + v == 0) lo = hi = p;
+                if (first + v == AFirst) lo = hi = p;
                 lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
                 hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
             }
+            StreamCopy(AVertices.Buffer() + first * stride, records, count * stride);
         }
         return {lo, hi};
     }

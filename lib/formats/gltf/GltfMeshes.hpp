@@ -2,20 +2,23 @@
 // glTF mesh primitives as mesh definitions: one interleaved vertex array and a triangle list each.
 #include "formats/gltf/GltfImportContext.hpp"
 #include "formats/gltf/GltfInfluences.hpp"
+#include "formats/gltf/GltfSkinWeights.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace velodra {
 
 class TMeshDef;
 
-// Where a skinned primitive's influences go: opened for a skin of Joints joints and handed to Add
-// (on the calling thread; a large primitive's vertices and triangles are written on another
-// meanwhile).
+// Where a skinned primitive's influences go: opened for a skin of Joints joints and handed to
+// Begin, on the calling thread, for the weights of its vertices in two parts split at ASplit (a
+// large primitive's parts are written on two threads, each beside its part of the vertices and
+// triangles).
 struct TGltfSkinSink {
     std::size_t Joints = 0;
-    std::function<void(const TGltfInfluenceReader&)> Add;
+    std::function<std::unique_ptr<TGltfSkinWeights>(const TGltfInfluenceReader&, std::size_t ASplit)> Begin;
 };
 
 // Primitive APrimitive of mesh AMesh into ADef (vertices, triangles, material reference); with

@@ -7,8 +7,8 @@
 #include "formats/gltf/GltfAxes.hpp"
 #include "formats/gltf/GltfImportContext.hpp"
 #include "formats/gltf/GltfMeshes.hpp"
+#include "formats/gltf/GltfSkinWeights.hpp"
 #include "platform/core/Format.hpp"
-#include "platform/core/Memory.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -106,86 +106,6 @@ std::vector<TMatrix3D> InverseBindMatrices(TGltfContext& AContext, std::size_t A
         matrices[j] = GltfToEngineMatrix(m);
     }
     return matrices;
-}
-
-// Vertices are read a block at a time, into arrays that stay in the cache.
-constexpr std::size_t BlockVertices = 1024;
-
-// Calls AVisit(joint, weight) for each joint of the vertex whose ASlots slots are given: slots
-// naming the same joint add up, zero weights drop out. ASlots is known when compiled, so that the
-// loops unroll.
-template <std::size_t ASlots, typename TVisit>
-void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisit AVisit) {
-    if constexpr (ASlots == 4) {
-        // Most vertices name four different joints, each with some weight.
-        const std::uint16_t* j = AJoints;
-        const float* w = AWeights;
-        if ((w[0] > 0.0f) & (w[1] > 0.0f) & (w[2] > 0.0f) & (w[3] > 0.0f) & (j[0] != j[1]) & (j[0] != j[2]) &
-            (j[0] != j[3]) & (j[1] != j[2]) & (j[1] != j[3]) & (j[2] != j[3])) {
-            for (std::size_t k = 0; k < 4; ++k) AVisit(j[k], w[k]);
-            return;
-        }
-    }
-    for (std::size_t k = 0; k < ASlots; ++k) {
-        if (AWeights[k] <= 0.0f) continue;
-        bool earlier = false;
-        float weight = AWeights[k];
-        for (std::size_t e = 0; e < k; ++e) earlier = earlier || (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f);
-        if (earlier) continue;
-        for (std::size_t e = k + 1; e < ASlots; ++e)
-            if (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f) weight += AWeights[e];
-        AVisit(AJoints[k], weight);
-    }
-}
-
-// Calls AVisit(vertex, joint, weight) for every joint of every vertex, a block read at a time.
-template <std::size_t ASlots, typename TVisit>
-void ForEachWeight(const TGltfInfluenceReader& AReader, TVisit AVisit) {
-    std::vector<std::uint16_t> joints(BlockVertices * ASlots);
-    std::vector<float> weights(BlockVertices * ASlots);
-    for (std::size_t first = 0; first < AReader.Vertices(); first += BlockVertices) {
-        const std::size_t count = std::min(BlockVertices, AReader.Vertices() - first);
-        AReader.Read(first, count, joints.data(), weights.data());
-        for (std::size_t v = 0; v < count; ++v)
-            ForVertexWeights<ASlots>(&joints[v * ASlots], &weights[v * ASlots],
-                                     [&](std::uint16_t AJoint, float AWeight) { AVisit(first + v, AJoint, AWeight); });
-    }
-}
-
-// Room for AMore more elements in AList (growing geometrically, for skins of many primitives).
-template <typename T>
-void ReserveMore(std::vector<T>& AList, std::size_t AMore) {
-    const std::size_t needed = AList.size() + AMore;
-    if (needed > AList.capacity()) ReserveLarge(AList, std::max(needed, 2 * AList.capacity()));
-}
-
-// The weights of the primitive's vertices, numbered from AFirstVertex on, added to their joints'
-// lists in one pass: each list first gets room for the slots that name its joint (at least the
-// weights it will get), so that it grows at most once.
-template <std::size_t ASlots>
-void AddSkinWeightsOf(const TGltfInfluenceReader& AReader, std::int32_t AFirstVertex,
-                      const std::vector<TJointRefDef*>& AReferences) {
-    std::vector<std::size_t> slots(AReferences.size(), 0);
-    AReader.CountJointSlots(slots);
-    for (std::size_t j = 0; j < AReferences.size(); ++j) {
-        ReserveMore(AReferences[j]->Indices, slots[j]);
-        ReserveMore(AReferences[j]->Weights, slots[j]);
-    }
-    ForEachWeight<ASlots>(AReader, [&](std::size_t AVertex, std::uint16_t AJoint, float AWeight) {
-        TJointRefDef& reference = *AReferences[AJoint];
-        reference.Indices.push_back(static_cast<std::int32_t>(AFirstVertex + static_cast<std::int64_t>(AVertex)));
-        reference.Weights.push_back(AWeight);
-    });
-}
-
-void AddSkinWeights(const TGltfInfluenceReader& AReader, std::int32_t AFirstVertex,
-                    const std::vector<TJointRefDef*>& AReferences) {
-    switch (AReader.Slots()) {
-    case 4: return AddSkinWeightsOf<4>(AReader, AFirstVertex, AReferences);
-    case 8: return AddSkinWeightsOf<8>(AReader, AFirstVertex, AReferences);
-    case 12: return AddSkinWeightsOf<12>(AReader, AFirstVertex, AReferences);
-    default: return AddSkinWeightsOf<16>(AReader, AFirstVertex, AReferences);
-    }
 }
 
 } // namespace
@@ -310,11 +230,11 @@ void BuildSkinnedMeshes(TGltfContext& AContext) {
                     }
                     // The weights go to the joints' lists while the vertices are being written.
                     std::int64_t count = 0;
-                    TGltfSkinSink sink{skin.joints.size(), [&](const TGltfInfluenceReader& AReader) {
+                    TGltfSkinSink sink{skin.joints.size(), [&](const TGltfInfluenceReader& AReader, std::size_t ASplit) {
                         count = static_cast<std::int64_t>(AReader.Vertices());
                         if (firstVertex + count > std::numeric_limits<std::int32_t>::max())
                             AContext.Fail(SkinPart(AContext, skinIndex) + ": more than 2^31 skinned vertices");
-                        AddSkinWeights(AReader, static_cast<std::int32_t>(firstVertex), references);
+                        return std::make_unique<TGltfSkinWeights>(AReader, references, static_cast<std::int32_t>(firstVertex), ASplit);
                     }};
                     DecodePrimitive(AContext, node.mesh, static_cast<int>(p), *target, &sink);
                     if (primitives > 1) {

@@ -1,6 +1,12 @@
 #include "platform/core/Memory.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -38,6 +44,34 @@ void PopulatePages(void* AData, std::size_t ASize) {
     AdviseWholePages(AData, ASize, 4096, MADV_POPULATE_WRITE);
 #else
     (void)AData, (void)ASize;
+#endif
+}
+
+void StreamCopy(void* ADest, const void* ASource, std::size_t ASize) {
+    auto* out = static_cast<std::uint8_t*>(ADest);
+    const auto* in = static_cast<const std::uint8_t*>(ASource);
+#if defined(__SSE2__)
+    // Streaming stores take 16-byte aligned addresses: plain ones up to the first boundary.
+    const std::size_t head = std::min<std::size_t>(ASize, (16 - (reinterpret_cast<std::uintptr_t>(out) & 15)) & 15);
+    std::memcpy(out, in, head);
+    std::size_t done = head;
+    for (; done + 64 <= ASize; done += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 48), d);
+    }
+    for (; done + 16 <= ASize; done += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)));
+    std::memcpy(out + done, in + done, ASize - done);
+    // Streaming stores are ordered with nothing else until fenced.
+    _mm_sfence();
+#else
+    std::memcpy(out, in, ASize);
 #endif
 }
 

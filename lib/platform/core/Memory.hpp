@@ -37,6 +37,12 @@ void ReserveLarge(TContainer& AContainer, std::size_t ASize) {
 // (a virtual machine pays for each one twice). Only for ranges about to be written whole.
 void PopulatePages(void* AData, std::size_t ASize);
 
+// Copies ASize bytes to memory that will not be read again soon (an import's vertex arrays, on
+// their way to the GPU), with stores that bypass the caches where the processor has them: a store
+// to a line not in the cache otherwise reads the line from memory first, a third more traffic for
+// output the size of the caches. The bytes are visible to other threads once it returns.
+void StreamCopy(void* ADest, const void* ASource, std::size_t ASize);
+
 // An allocator whose containers leave new elements uninitialized on resize (default-initialized:
 // nothing is written for trivial types). For storage whose users write every byte themselves: a
 // plain vector's resize writes each new byte once more, and on fresh pages zeroes what the system
@@ -61,7 +67,11 @@ struct TForOverwriteAllocator : std::allocator<T> {
 };
 
 // Bytes whose resize leaves new ones as memory had them (see TForOverwriteAllocator).
-using TByteStorage = std::vector<std::uint8_t, TForOverwriteAllocator<std::uint8_t>>;
+// A vector whose resize leaves new elements for the caller to write.
+template <typename T>
+using TOverwriteVector = std::vector<T, TForOverwriteAllocator<T>>;
+
+using TByteStorage = TOverwriteVector<std::uint8_t>;
 
 template <typename TContainer>
 void ResizeLarge(TContainer& AContainer, std::size_t ASize) {

@@ -1,6 +1,6 @@
 // What the importer does for large files: a .glb's binary chunk is read where it lies (the reader
-// gets a lean copy of the container without it), and a large primitive's vertex records are
-// written on a second thread beside its triangles and weights. Both must give exactly what the
+// gets a lean copy of the container without it), and a large primitive's vertex records,
+// triangles and weights are written in two halves on two threads. Both must give exactly what the
 // plain path gives, and a fault found on one thread must come out whole while the other runs.
 #include "formats/gltf/GltfWriter.hpp"
 
@@ -211,8 +211,25 @@ TEST(GltfGlb, DocumentsThatCannotBeMadeLeanExactlyReachTheReaderWhole) {
     }
 }
 
+// Every skinned vertex of the 200 x 200 grids (AVertices, numbered on from one grid to the next)
+// once in each joint's list, in order, with the weight its row gives that joint.
+void ExpectGridWeights(const TModelDef& AModel, std::size_t AVertices) {
+    const TSkinDef* skin = AModel.Controllers()->Item(0)->Skin();
+    ASSERT_EQ(skin->LinkedJoints.Count(), 3);
+    for (int j = 0; j < 3; ++j) {
+        const TJointRefDef* joint = skin->LinkedJoints[j];
+        ASSERT_EQ(joint->Indices.size(), AVertices) << j;
+        ASSERT_EQ(joint->Weights.size(), AVertices) << j;
+        for (std::size_t v = 0; v < AVertices; ++v) {
+            ASSERT_EQ(joint->Indices[v], static_cast<std::int32_t>(v)) << j;
+            const int row = static_cast<int>(v % 40000) / 200;
+            ASSERT_EQ(joint->Weights[v], row % 3 == j ? 0.5f : 0.25f) << j << " " << v;
+        }
+    }
+}
+
 TEST(GltfLargePrimitives, VertexRecordsTrianglesAndWeightsMatchTheFile) {
-    // 40 000 vertices: the vertex records are written on a thread of their own.
+    // 40 000 vertices: each half is written on a thread of its own.
     const TGrid grid = SkinnedGrid(200);
     const TGltfImport imported = Import(grid.Writer.Glb());
     const TMeshDef* mesh = GridMesh(*imported.Model);
@@ -241,20 +258,21 @@ TEST(GltfLargePrimitives, VertexRecordsTrianglesAndWeightsMatchTheFile) {
         ASSERT_EQ(indices.Index(static_cast<std::int64_t>(i + 2)), grid.Indices[i + 1]) << i;
     }
 
-    // Every vertex once in each joint's list, in order, with the weight its row gives that joint.
-    const TSkinDef* skin = imported.Model->Controllers()->Item(0)->Skin();
-    ASSERT_EQ(skin->LinkedJoints.Count(), 3);
-    for (int j = 0; j < 3; ++j) {
-        const TJointRefDef* joint = skin->LinkedJoints[j];
-        ASSERT_EQ(joint->Indices.size(), 40000u) << j;
-        ASSERT_EQ(joint->Weights.size(), 40000u) << j;
-        for (std::size_t v = 0; v < 40000; ++v) {
-            ASSERT_EQ(joint->Indices[v], static_cast<std::int32_t>(v)) << j;
-            const int row = static_cast<int>(v) / 200;
-            ASSERT_EQ(joint->Weights[v], row % 3 == j ? 0.5f : 0.25f) << j << " " << v;
-        }
-    }
+    ExpectGridWeights(*imported.Model, 40000);
     ExpectSameGeometry(*imported.Model, *Import(grid.Writer.EmbeddedGltf()).Model, "glb and gltf");
+}
+
+TEST(GltfLargePrimitives, TwoPrimitivesOfOneSkinNumberTheirVerticesInTurn) {
+    // The grid twice in one mesh: the second primitive's weights follow the first's in each
+    // joint's list, its vertices numbered on from 40 000. Joint 0's slots include the zero weights
+    // of the fourth slot, so both halves of each primitive leave gaps to close.
+    TGrid grid = SkinnedGrid(200);
+    std::string& meshes = grid.Writer.Members["meshes"];
+    const std::size_t open = meshes.find('{', meshes.find("\"primitives\":["));
+    const std::size_t close = meshes.rfind("}]}]");
+    const std::string primitive = meshes.substr(open, close + 1 - open);
+    meshes.insert(close + 1, "," + primitive);
+    ExpectGridWeights(*Import(grid.Writer.Glb()).Model, 80000);
 }
 
 TEST(GltfLargePrimitives, AFaultFoundBesideTheVertexThreadIsReportedWhole) {

@@ -214,8 +214,8 @@ TEST(GltfSkinWeights, NormalizedIntegerWeightsAndJointNumbersOfBothWidths) {
         const TSkinDef* skin = model->Controllers()->Item(0)->Skin();
         const TJointRefDef* root = skin->LinkedJoints[0];
         const TJointRefDef* upper = skin->LinkedJoints[1];
-        EXPECT_EQ(root->Indices, (std::vector<std::int32_t>{0, 1, 2, 3})) << c.Name;
-        EXPECT_EQ(upper->Indices, (std::vector<std::int32_t>{2, 3, 4, 5})) << c.Name;
+        EXPECT_EQ(test::Listed(root->Indices), (std::vector<std::int32_t>{0, 1, 2, 3})) << c.Name;
+        EXPECT_EQ(test::Listed(upper->Indices), (std::vector<std::int32_t>{2, 3, 4, 5})) << c.Name;
         ASSERT_EQ(root->Weights.size(), 4u) << c.Name;
         EXPECT_FLOAT_EQ(root->Weights[2], c.Half) << c.Name;
         EXPECT_FLOAT_EQ(upper->Weights[0], 1.0f - c.Half) << c.Name;

@@ -176,10 +176,10 @@ void ExpectStripDefinitions(TModelDef& AModel) {
     EXPECT_TRUE(root->IsInvBindMatrixAvailable() && upperRef->IsInvBindMatrixAvailable());
     EXPECT_TRUE(Near(root->InvBindMatrix(), TMatrix3D()));
     EXPECT_TRUE(Near(upperRef->InvBindMatrix(), TMatrix3D::CreateTranslation({0, 1, 0})));
-    EXPECT_EQ(root->Indices, (std::vector<std::int32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(root->Weights, (std::vector<float>{1, 1, 0.5f, 0.5f}));
-    EXPECT_EQ(upperRef->Indices, (std::vector<std::int32_t>{2, 3, 4, 5}));
-    EXPECT_EQ(upperRef->Weights, (std::vector<float>{0.5f, 0.5f, 1, 1}));
+    EXPECT_EQ(test::Listed(root->Indices), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(test::Listed(root->Weights), (std::vector<float>{1, 1, 0.5f, 0.5f}));
+    EXPECT_EQ(test::Listed(upperRef->Indices), (std::vector<std::int32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(test::Listed(upperRef->Weights), (std::vector<float>{0.5f, 0.5f, 1, 1}));
 
     // The material and its image, decoded by the engine's codecs.
     TMaterialDef* material = AModel.FindMaterialById("Checker");

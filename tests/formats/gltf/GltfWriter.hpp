@@ -64,4 +64,10 @@ std::string CheckerPng();
 // ATwoPrimitives splits the mesh into two primitives of one quad each over the same vertices.
 TGltfWriter SkinnedStrip(bool ATwoPrimitives = false);
 
+// A list of any allocator as a plain vector, to compare with one.
+template <typename TList>
+std::vector<typename TList::value_type> Listed(const TList& AList) {
+    return {AList.begin(), AList.end()};
+}
+
 } // namespace velodra::test

@@ -1,0 +1,138 @@
+#include "formats/gltf/GltfSkinWeights.hpp"
+
+#include "defs/SkeletonDefs.hpp"
+#include "platform/core/Memory.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace velodra {
+
+namespace {
+
+// Vertices are read a block at a time, into arrays that stay in the cache.
+constexpr std::size_t BlockVertices = 1024;
+
+// Calls AVisit(joint, weight) for each joint of the vertex whose ASlots slots are given: slots
+// naming the same joint add up, zero weights drop out. ASlots is known when compiled, so that the
+// loops unroll.
+template <std::size_t ASlots, typename TVisit>
+void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisit AVisit) {
+    if constexpr (ASlots == 4) {
+        // Most vertices name four different joints, each with some weight.
+        const std::uint16_t* j = AJoints;
+        const float* w = AWeights;
+        if ((w[0] > 0.0f) & (w[1] > 0.0f) & (w[2] > 0.0f) & (w[3] > 0.0f) & (j[0] != j[1]) & (j[0] != j[2]) &
+            (j[0] != j[3]) & (j[1] != j[2]) & (j[1] != j[3]) & (j[2] != j[3])) {
+            for (std::size_t k = 0; k < 4; ++k) AVisit(j[k], w[k]);
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < ASlots; ++k) {
+        if (AWeights[k] <= 0.0f) continue;
+        bool earlier = false;
+        float weight = AWeights[k];
+        for (std::size_t e = 0; e < k; ++e) earlier = earlier || (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f);
+        if (earlier) continue;
+        for (std::size_t e = k + 1; e < ASlots; ++e)
+            if (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f) weight += AWeights[e];
+        AVisit(AJoints[k], weight);
+    }
+}
+
+// AList at ASize elements, the new ones left for the caller to write; its storage grows
+// geometrically (for skins of many primitives).
+template <typename TList>
+void GrowTo(TList& AList, std::size_t ASize) {
+    if (ASize > AList.capacity()) ReserveLarge(AList, std::max(ASize, 2 * AList.capacity()));
+    AList.resize(ASize);
+}
+
+} // namespace
+
+TGltfSkinWeights::TGltfSkinWeights(const TGltfInfluenceReader& AReader, std::vector<TJointRefDef*> AReferences,
+                                   std::int32_t AFirstVertex, std::size_t ASplit)
+    : FReader(AReader), FReferences(std::move(AReferences)), FFirstVertex(AFirstVertex) {
+    const std::size_t split = std::min(ASplit, AReader.Vertices());
+    FParts[0].Vertices = split;
+    FParts[1].First = split;
+    FParts[1].Vertices = AReader.Vertices() - split;
+    for (TPart& part : FParts) {
+        part.Slots.assign(FReferences.size(), 0);
+        part.Start.assign(FReferences.size(), 0);
+        part.Written.assign(FReferences.size(), 0);
+    }
+}
+
+void TGltfSkinWeights::Count(int APart) {
+    TPart& part = FParts[static_cast<std::size_t>(APart)];
+    FReader.CountJointSlots(part.First, part.Vertices, part.Slots);
+}
+
+void TGltfSkinWeights::Allocate() {
+    for (std::size_t j = 0; j < FReferences.size(); ++j) {
+        TJointRefDef& reference = *FReferences[j];
+        const std::size_t had = reference.Indices.size();
+        FParts[0].Start[j] = had;
+        FParts[1].Start[j] = had + FParts[0].Slots[j];
+        const std::size_t room = FParts[1].Start[j] + FParts[1].Slots[j];
+        GrowTo(reference.Indices, room);
+        GrowTo(reference.Weights, room);
+    }
+}
+
+void TGltfSkinWeights::Write(int APart) {
+    TPart& part = FParts[static_cast<std::size_t>(APart)];
+    switch (FReader.Slots()) {
+    case 4: return WriteOf<4>(part);
+    case 8: return WriteOf<8>(part);
+    case 12: return WriteOf<12>(part);
+    default: return WriteOf<16>(part);
+    }
+}
+
+// Each joint's next index and weight are written through a pointer of the part's own: the part's
+// slots counted for the joint bound how far it moves.
+template <std::size_t ASlots>
+void TGltfSkinWeights::WriteOf(TPart& APart) {
+    std::vector<std::int32_t*> indices(FReferences.size());
+    std::vector<float*> weights(FReferences.size());
+    for (std::size_t j = 0; j < FReferences.size(); ++j) {
+        indices[j] = FReferences[j]->Indices.data() + APart.Start[j];
+        weights[j] = FReferences[j]->Weights.data() + APart.Start[j];
+    }
+    std::vector<std::uint16_t> blockJoints(BlockVertices * ASlots);
+    std::vector<float> blockWeights(BlockVertices * ASlots);
+    for (std::size_t first = APart.First; first < APart.First + APart.Vertices; first += BlockVertices) {
+        const std::size_t count = std::min(BlockVertices, APart.First + APart.Vertices - first);
+        FReader.Read(first, count, blockJoints.data(), blockWeights.data());
+        for (std::size_t v = 0; v < count; ++v) {
+            const auto vertex = static_cast<std::int32_t>(FFirstVertex + static_cast<std::int64_t>(first + v));
+            ForVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], [&](std::uint16_t AJoint, float AWeight) {
+                *indices[AJoint]++ = vertex;
+                *weights[AJoint]++ = AWeight;
+            });
+        }
+    }
+    for (std::size_t j = 0; j < FReferences.size(); ++j)
+        APart.Written[j] = static_cast<std::size_t>(indices[j] - (FReferences[j]->Indices.data() + APart.Start[j]));
+}
+
+void TGltfSkinWeights::Finish() {
+    const TPart& first = FParts[0];
+    const TPart& second = FParts[1];
+    for (std::size_t j = 0; j < FReferences.size(); ++j) {
+        TJointRefDef& reference = *FReferences[j];
+        const std::size_t end = first.Start[j] + first.Written[j];
+        const std::size_t moved = second.Written[j];
+        if (end < second.Start[j] && moved > 0) {
+            std::memmove(reference.Indices.data() + end, reference.Indices.data() + second.Start[j], moved * sizeof(std::int32_t));
+            std::memmove(reference.Weights.data() + end, reference.Weights.data() + second.Start[j], moved * sizeof(float));
+        }
+        reference.Indices.resize(end + moved);
+        reference.Weights.resize(end + moved);
+    }
+}
+
+} // namespace velodra
