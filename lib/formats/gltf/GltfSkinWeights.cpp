@@ -92,16 +92,20 @@ void TGltfSkinWeights::Write(int APart) {
     }
 }
 
-// Each joint's next index and weight are written through a pointer of the part's own: the part's
-// slots counted for the joint bound how far it moves.
+// Each joint's next index and weight are written through cursors of the part's own: the part's
+// slots counted for the joint bound how far they move. (Held in a plain array: the compiler must
+// assume that a store through one pointer may change any other pointer in memory, and would fetch
+// a vector's storage again after every store.)
 template <std::size_t ASlots>
 void TGltfSkinWeights::WriteOf(TPart& APart) {
-    std::vector<std::int32_t*> indices(FReferences.size());
-    std::vector<float*> weights(FReferences.size());
-    for (std::size_t j = 0; j < FReferences.size(); ++j) {
-        indices[j] = FReferences[j]->Indices.data() + APart.Start[j];
-        weights[j] = FReferences[j]->Weights.data() + APart.Start[j];
-    }
+    struct TCursor {
+        std::int32_t* Index;
+        float* Weight;
+    };
+    std::vector<TCursor> cursors(FReferences.size());
+    for (std::size_t j = 0; j < FReferences.size(); ++j)
+        cursors[j] = {FReferences[j]->Indices.data() + APart.Start[j], FReferences[j]->Weights.data() + APart.Start[j]};
+    TCursor* const cursor = cursors.data();
     std::vector<std::uint16_t> blockJoints(BlockVertices * ASlots);
     std::vector<float> blockWeights(BlockVertices * ASlots);
     for (std::size_t first = APart.First; first < APart.First + APart.Vertices; first += BlockVertices) {
@@ -109,14 +113,15 @@ void TGltfSkinWeights::WriteOf(TPart& APart) {
         FReader.Read(first, count, blockJoints.data(), blockWeights.data());
         for (std::size_t v = 0; v < count; ++v) {
             const auto vertex = static_cast<std::int32_t>(FFirstVertex + static_cast<std::int64_t>(first + v));
-            ForVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], [&](std::uint16_t AJoint, float AWeight) {
-                *indices[AJoint]++ = vertex;
-                *weights[AJoint]++ = AWeight;
+            ForVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], [cursor, vertex](std::uint16_t AJoint, float AWeight) {
+                TCursor& at = cursor[AJoint];
+                *at.Index++ = vertex;
+                *at.Weight++ = AWeight;
             });
         }
     }
     for (std::size_t j = 0; j < FReferences.size(); ++j)
-        APart.Written[j] = static_cast<std::size_t>(indices[j] - (FReferences[j]->Indices.data() + APart.Start[j]));
+        APart.Written[j] = static_cast<std::size_t>(cursors[j].Index - (FReferences[j]->Indices.data() + APart.Start[j]));
 }
 
 void TGltfSkinWeights::Finish() {
