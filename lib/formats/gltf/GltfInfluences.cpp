@@ -163,17 +163,38 @@ void TGltfInfluenceReader::Read(std::size_t AFirst, std::size_t ACount, std::uin
     else ScaleToOne<16>(AWeights, ACount);
 }
 
+// Neighbouring vertices often name the same joints (a limb, a row of a grid): a run of them adds
+// its length to each joint once.
 void TGltfInfluenceReader::CountJointSlots(std::size_t AFirst, std::size_t ACount, std::vector<std::size_t>& ACounts) const {
+    const auto add = [&](std::uint64_t AJoints, std::size_t ARun) {
+        for (int k = 0; k < 4; ++k) {
+            const auto joint = static_cast<std::size_t>((AJoints >> (16 * k)) & 0xFFFF);
+            if (joint < ACounts.size()) ACounts[joint] += ARun;
+        }
+    };
     for (const auto& set : FSets) {
         const TGltfAccessor& joints = set->Joints;
         const bool bytes = joints.ComponentType() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        std::uint64_t previous = 0;
+        std::size_t run = 0;
         for (std::size_t v = AFirst; v < AFirst + ACount; ++v) {
+            // The four joint numbers side by side, 16 bits each.
             const std::uint8_t* element = joints.First() + v * joints.Stride();
-            for (std::size_t k = 0; k < 4; ++k) {
-                const std::size_t joint = bytes ? element[k] : Load<std::uint16_t>(element + 2 * k);
-                if (joint < ACounts.size()) ++ACounts[joint];
+            std::uint64_t key = 0;
+            if (bytes) {
+                for (int k = 0; k < 4; ++k) key |= std::uint64_t{element[k]} << (16 * k);
+            } else {
+                key = Load<std::uint64_t>(element);
             }
+            if (key == previous && run > 0) {
+                ++run;
+                continue;
+            }
+            if (run > 0) add(previous, run);
+            previous = key;
+            run = 1;
         }
+        if (run > 0) add(previous, run);
     }
 }
 

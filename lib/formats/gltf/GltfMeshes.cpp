@@ -3,15 +3,19 @@
 #include "defs/MaterialDefs.hpp"
 #include "defs/ModelDef.hpp"
 #include "formats/gltf/GltfAxes.hpp"
+#include "formats/gltf/GltfPrimitiveLoops.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Memory.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
+
 
 namespace velodra {
 
@@ -19,6 +23,9 @@ namespace {
 
 // Primitives from this many vertices on split their work between two threads.
 constexpr std::size_t ParallelVertices = 32768;
+// The vertex records and triangle corners a thread takes at a time.
+constexpr std::size_t ChunkVertices = 16384;
+constexpr std::size_t ChunkCorners = 3 * 16384;
 
 // The engine's front faces wind the other way round than glTF's as seen by the viewer (its face
 // normal of (P0, P1, P2) is (P1 - P0) x (P1 - P2)), so every triangle's last two corners swap.
@@ -103,16 +110,16 @@ public:
         TVertexBuffer& vertices = *ADef.GetVertexSource();
 
         // The work comes in two parts, on two threads for a large primitive (a small one is not
-        // worth a thread): each writes its half of the vertex records, of a triangle list and of
-        // the skin's weights, and touches nothing of the other's. Corners are checked once both
-        // are written. A fault in the geometry is reported before one in the corners, and that
-        // before one in the weights, as when one thread does everything.
+        // worth a thread), that touch nothing of each other's: each writes the skin's weights for
+        // its half of the vertices, then takes chunks of the vertex records and triangles as it
+        // comes free, so that both finish together whatever slows one of them. Corners are
+        // checked once all are written. A fault in the geometry is reported before one in the
+        // corners, and that before one in the weights, as when one thread does everything.
         const bool threaded = FVertexCount >= ParallelVertices;
-        // Lists are copied as they are and checked afterwards; other triangles are unrolled whole
-        // by the first part, and checked as they are.
+        // Lists are copied as they are and checked afterwards; other triangles are one chunk,
+        // unrolled whole and checked as they are.
         const bool list = indexAccessor && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES;
         const std::size_t vertexSplit = threaded ? FVertexCount / 2 : FVertexCount;
-        const std::size_t cornerSplit = threaded && list ? corners / 6 * 3 : corners;
         indices.SetLengthForOverwrite(static_cast<std::int64_t>(corners));
         auto* corner = reinterpret_cast<std::uint32_t*>(indices.Buffer());
 
@@ -138,17 +145,26 @@ public:
             writeWeights = !skin.Any();
         }
 
-        TBoundingBox bounds[2];
+        const std::size_t vertexChunks = (FVertexCount + ChunkVertices - 1) / ChunkVertices;
+        const std::size_t chunks = vertexChunks + (list ? (corners + ChunkCorners - 1) / ChunkCorners : 1);
+        std::atomic<std::size_t> nextChunk{0};
+        std::optional<TBoundingBox> bounds[2];
         std::uint32_t highest[2] = {0, 0};
         RunParts(threaded, [&](int APart) {
-            const std::size_t firstVertex = APart == 0 ? 0 : vertexSplit;
-            const std::size_t firstCorner = APart == 0 ? 0 : cornerSplit;
-            geometry.Run(APart, [&] {
-                bounds[APart] = WriteVertices(attributes, vertices, firstVertex, APart == 0 ? vertexSplit : FVertexCount - vertexSplit);
-                if (list || APart == 0)
-                    highest[APart] = WriteTriangles(indexAccessor.get(), corner, firstCorner, APart == 0 ? cornerSplit : corners - cornerSplit);
-            });
             if (writeWeights) skin.Run(APart, [&] { weights->Write(APart); });
+            geometry.Run(APart, [&] {
+                for (std::size_t chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
+                    if (chunk < vertexChunks) {
+                        const std::size_t first = chunk * ChunkVertices;
+                        const TBoundingBox box = WriteVertices(attributes, vertices, first, std::min(ChunkVertices, FVertexCount - first));
+                        bounds[APart] = bounds[APart] ? bounds[APart]->Union(box) : box;
+                    } else {
+                        const std::size_t first = (chunk - vertexChunks) * ChunkCorners;
+                        const std::size_t count = list ? std::min(ChunkCorners, corners - first) : corners;
+                        highest[APart] = std::max(highest[APart], WriteTriangles(indexAccessor.get(), corner, first, count));
+                    }
+                }
+            });
         });
         geometry.Rethrow();
         if (list && corners > 0 && std::max(highest[0], highest[1]) >= FVertexCount)
@@ -164,7 +180,7 @@ public:
             ComputeTangentBinormals(vertices, indices);
         ADef.SetMaterialReference(material);
         if (FVertexCount > 0 && ADef.Transform.IsIdentity()) {
-            ADef.BoundingBox = (threaded ? bounds[0].Union(bounds[1]) : bounds[0]).Normalize();
+            ADef.BoundingBox = (bounds[0] && bounds[1] ? bounds[0]->Union(*bounds[1]) : bounds[0] ? *bounds[0] : *bounds[1]).Normalize();
             ADef.BoundingBoxUpdateNeeded = false;
         } else {
             ADef.BoundingBoxChanged();
@@ -212,13 +228,7 @@ private:
     // indices are unrolled whole (AFirst 0), and checked here.
     std::uint32_t WriteTriangles(const TGltfAccessor* AIndices, std::uint32_t* AOut, std::size_t AFirst,
                                  std::size_t ACount) const {
-        if (AIndices && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES) {
-            switch (AIndices->ComponentType()) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return CopyTriangleList<std::uint8_t>(*AIndices, AOut, AFirst, ACount);
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return CopyTriangleList<std::uint16_t>(*AIndices, AOut, AFirst, ACount);
-            default: return CopyTriangleList<std::uint32_t>(*AIndices, AOut, AFirst, ACount);
-            }
-        }
+        if (AIndices && FPrimitive.mode == TINYGLTF_MODE_TRIANGLES) return CopyTriangleList(*AIndices, AOut, AFirst, ACount);
         const std::vector<std::uint32_t> triangles = UnrolledTriangles(AIndices);
         if (!triangles.empty()) std::memcpy(AOut, triangles.data(), triangles.size() * 4);
         return 0;
@@ -227,24 +237,19 @@ private:
     // Corners [AFirst, AFirst + ACount) of a triangle list copied with each triangle's order turned
     // (AppendTriangle); the highest corner. A block of triangles at a time is turned in the cache,
     // then streamed out.
-    template <typename TIndex>
     static std::uint32_t CopyTriangleList(const TGltfAccessor& AIndices, std::uint32_t* AOut, std::size_t AFirst,
                                           std::size_t ACount) {
         constexpr std::size_t BlockCorners = 3 * 1024;
         const std::uint8_t* first = AIndices.First();
         const std::size_t stride = AIndices.Stride();
+        const std::size_t indexSize = AIndices.ComponentType() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
+                                      : AIndices.ComponentType() == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
+                                                                                                            : 4;
         std::vector<std::uint32_t> block(std::min(BlockCorners, ACount));
         std::uint32_t highest = 0;
         for (std::size_t start = AFirst; start < AFirst + ACount; start += BlockCorners) {
             const std::size_t count = std::min(BlockCorners, AFirst + ACount - start);
-            for (std::size_t i = 0; i + 2 < count; i += 3) {
-                TIndex corner[3];
-                for (std::size_t c = 0; c < 3; ++c) std::memcpy(&corner[c], first + (start + i + c) * stride, sizeof(TIndex));
-                block[i] = corner[0];
-                block[i + 1] = corner[2];
-                block[i + 2] = corner[1];
-                highest = std::max<std::uint32_t>(highest, std::max({corner[0], corner[1], corner[2]}));
-            }
+            highest = std::max(highest, TurnTriangles(first + start * stride, stride, indexSize, count, block.data()));
             StreamCopy(AOut + start, block.data(), count * sizeof(std::uint32_t));
         }
         return highest;
@@ -374,14 +379,7 @@ private:
                 }
                 AAttributes.Colors->ReadFloats(first, count, records + colorOffset, stride);
             }
-            for (std::size_t v = 0; v < count; ++v) {
-                float xyz[3];
-                std::memcpy(xyz, records + v * stride + positionOffset, sizeof(xyz));
-                const TPoint3D p{xyz[0], xyz[1], xyz[2]};
-                if (first + v == AFirst) lo = hi = p;
-                lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
-                hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
-            }
+            GrowBounds(records + positionOffset, stride, count, first == AFirst, positionOffset + 16 <= stride, lo, hi);
             StreamCopy(AVertices.Buffer() + first * stride, records, count * stride);
         }
         return {lo, hi};

@@ -7,12 +7,34 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velodra {
 
 namespace {
 
 // Vertices are read a block at a time, into arrays that stay in the cache.
 constexpr std::size_t BlockVertices = 1024;
+
+// True when all four weights are above zero and the four joints differ.
+inline bool FourDistinctWeighted(const std::uint16_t* AJoints, const float* AWeights) {
+#if defined(__SSE2__)
+    // One compare of the weights, and of the joints against themselves turned by one and by two
+    // places (which pairs every slot with every other).
+    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(AWeights), _mm_setzero_ps())) != 0xF) return false;
+    const __m128i joints = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AJoints));
+    const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(joints, _mm_shufflelo_epi16(joints, _MM_SHUFFLE(0, 3, 2, 1))),
+                                      _mm_cmpeq_epi16(joints, _mm_shufflelo_epi16(joints, _MM_SHUFFLE(1, 0, 3, 2))));
+    return (_mm_movemask_epi8(same) & 0xFF) == 0;
+#else
+    const std::uint16_t* j = AJoints;
+    const float* w = AWeights;
+    return (w[0] > 0.0f) & (w[1] > 0.0f) & (w[2] > 0.0f) & (w[3] > 0.0f) & (j[0] != j[1]) & (j[0] != j[2]) & (j[0] != j[3]) &
+           (j[1] != j[2]) & (j[1] != j[3]) & (j[2] != j[3]);
+#endif
+}
 
 // Calls AVisit(joint, weight) for each joint of the vertex whose ASlots slots are given: slots
 // naming the same joint add up, zero weights drop out. ASlots is known when compiled, so that the
@@ -21,11 +43,8 @@ template <std::size_t ASlots, typename TVisit>
 void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisit AVisit) {
     if constexpr (ASlots == 4) {
         // Most vertices name four different joints, each with some weight.
-        const std::uint16_t* j = AJoints;
-        const float* w = AWeights;
-        if ((w[0] > 0.0f) & (w[1] > 0.0f) & (w[2] > 0.0f) & (w[3] > 0.0f) & (j[0] != j[1]) & (j[0] != j[2]) &
-            (j[0] != j[3]) & (j[1] != j[2]) & (j[1] != j[3]) & (j[2] != j[3])) {
-            for (std::size_t k = 0; k < 4; ++k) AVisit(j[k], w[k]);
+        if (FourDistinctWeighted(AJoints, AWeights)) {
+            for (std::size_t k = 0; k < 4; ++k) AVisit(AJoints[k], AWeights[k]);
             return;
         }
     }
