@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velodra {
 
 namespace {
@@ -216,6 +220,36 @@ namespace {
 template <std::size_t AComponents>
 void CopyFloatElements(const std::uint8_t* AFirst, std::size_t AStride, std::size_t ACount, std::uint8_t* ADest,
                        std::size_t ADestStride, const float* ASigns) {
+#if defined(__SSE2__)
+    if constexpr (AComponents == 2 || AComponents == 3) {
+        // In registers: two floats move as eight bytes; three are read sixteen bytes at a time
+        // except the last (its successor lies within the data) and written as eight and four.
+        const __m128 signs = ASigns ? _mm_setr_ps(ASigns[0], ASigns[1], AComponents == 3 ? ASigns[2] : 1.0f, 1.0f)
+                                    : _mm_set1_ps(1.0f);
+        for (std::size_t i = 0; i < ACount; ++i) {
+            const std::uint8_t* in = AFirst + i * AStride;
+            std::uint8_t* out = ADest + i * ADestStride;
+            if constexpr (AComponents == 2) {
+                const __m128 values = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_mul_ps(values, signs)));
+            } else {
+                __m128 values;
+                if (i + 1 < ACount) {
+                    values = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+                } else {
+                    float last[4] = {0, 0, 0, 0};
+                    std::memcpy(last, in, 12);
+                    values = _mm_loadu_ps(last);
+                }
+                values = _mm_mul_ps(values, signs);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(values));
+                const float z = _mm_cvtss_f32(_mm_movehl_ps(values, values));
+                std::memcpy(out + 8, &z, 4);
+            }
+        }
+        return;
+    }
+#endif
     float signs[AComponents];
     for (std::size_t c = 0; c < AComponents; ++c) signs[c] = ASigns ? ASigns[c] : 1.0f;
     for (std::size_t i = 0; i < ACount; ++i) {
