@@ -10,6 +10,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velodra {
 
 namespace {
@@ -99,20 +103,53 @@ bool CopySetOfJoints(const TGltfAccessor& AJoints, const TGltfAccessor& AWeights
     }
 }
 
-// Each vertex's ASlots weights scaled to sum to one (summed in double); all zero stay zero.
 // Weights that already sum to one as closely as floats can (each rounded by at most half of
 // float's epsilon) are kept as the file gives them, and cost no division.
 template <std::size_t ASlots>
+constexpr double NormalizedSum = ASlots * 0.5 * std::numeric_limits<float>::epsilon();
+
+// A vertex's weights summed in double: four in pairs, as two vertices at a time are summed below.
+template <std::size_t ASlots>
+double WeightSum(const float* AWeights) {
+    if constexpr (ASlots == 4) return (double{AWeights[0]} + AWeights[2]) + (double{AWeights[1]} + AWeights[3]);
+    double sum = 0.0;
+    for (std::size_t k = 0; k < ASlots; ++k) sum += AWeights[k];
+    return sum;
+}
+
+// A vertex's ASlots weights scaled to sum to one; all zero stay zero.
+template <std::size_t ASlots>
+void ScaleVertexToOne(float* AWeights) {
+    const double sum = WeightSum<ASlots>(AWeights);
+    if (std::abs(sum - 1.0) <= NormalizedSum<ASlots>) return;
+    const double scale = sum > 0.0 ? 1.0 / sum : 1.0;
+    for (std::size_t k = 0; k < ASlots; ++k) AWeights[k] = static_cast<float>(AWeights[k] * scale);
+}
+
+template <std::size_t ASlots>
 void ScaleToOne(float* AWeights, std::size_t ACount) {
-    constexpr double Normalized = ASlots * 0.5 * std::numeric_limits<float>::epsilon();
-    for (std::size_t v = 0; v < ACount; ++v) {
-        float* weights = AWeights + v * ASlots;
-        double sum = 0.0;
-        for (std::size_t k = 0; k < ASlots; ++k) sum += weights[k];
-        if (std::abs(sum - 1.0) <= Normalized) continue;
-        const double scale = sum > 0.0 ? 1.0 / sum : 1.0;
-        for (std::size_t k = 0; k < ASlots; ++k) weights[k] = static_cast<float>(weights[k] * scale);
+    std::size_t v = 0;
+#if defined(__SSE2__)
+    if constexpr (ASlots == 4) {
+        // Two vertices at a time through the test that most pass.
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d normalized = _mm_set1_pd(NormalizedSum<4>);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        for (; v + 2 <= ACount; v += 2) {
+            float* weights = AWeights + 4 * v;
+            const __m128 first = _mm_loadu_ps(weights);
+            const __m128 second = _mm_loadu_ps(weights + 4);
+            const __m128d firstPairs = _mm_add_pd(_mm_cvtps_pd(first), _mm_cvtps_pd(_mm_movehl_ps(first, first)));
+            const __m128d secondPairs = _mm_add_pd(_mm_cvtps_pd(second), _mm_cvtps_pd(_mm_movehl_ps(second, second)));
+            const __m128d sums = _mm_add_pd(_mm_unpacklo_pd(firstPairs, secondPairs), _mm_unpackhi_pd(firstPairs, secondPairs));
+            const __m128d off = _mm_and_pd(_mm_sub_pd(sums, one), magnitude);
+            if (_mm_movemask_pd(_mm_cmple_pd(off, normalized)) == 3) continue;
+            ScaleVertexToOne<4>(weights);
+            ScaleVertexToOne<4>(weights + 4);
+        }
     }
+#endif
+    for (; v < ACount; ++v) ScaleVertexToOne<ASlots>(AWeights + v * ASlots);
 }
 
 } // namespace

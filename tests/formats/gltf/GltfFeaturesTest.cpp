@@ -191,6 +191,8 @@ TEST(GltfSkinWeights, NormalizedIntegerWeightsAndJointNumbersOfBothWidths) {
     // The second joint named twice per vertex: its slots add up.
     const std::vector<std::uint16_t> joints = {0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0};
     const std::vector<float> split = {1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.25f, 0.25f, 0, 0.5f, 0.25f, 0.25f, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0};
+    // Each row one vertex whose weights sum to one and one whose weights do not.
+    const std::vector<float> unscaled = {1, 0, 0, 0, 3, 0, 0, 0, 0.75f, 2.25f, 0, 0, 0.25f, 0.75f, 0, 0, 0, 0.5f, 0, 0, 0, 1, 0, 0};
     const struct {
         const char* Name;
         std::function<int(TGltfWriter&)> Weights;
@@ -203,6 +205,7 @@ TEST(GltfSkinWeights, NormalizedIntegerWeightsAndJointNumbersOfBothWidths) {
          nullptr, 32768.0f / 65535.0f},
         {"16-bit joints, one named twice", [&](TGltfWriter& W) { return W.AddFloats(split, "VEC4"); },
          [&](TGltfWriter& W) { return W.AddIntegers(joints, TGltfWriter::UnsignedShort, "VEC4"); }, 0.5f},
+        {"floats that do not all sum to one", [&](TGltfWriter& W) { return W.AddFloats(unscaled, "VEC4"); }, nullptr, 0.25f},
     };
     for (const auto& c : cases) {
         TGltfWriter w = test::SkinnedStrip();
@@ -217,6 +220,7 @@ TEST(GltfSkinWeights, NormalizedIntegerWeightsAndJointNumbersOfBothWidths) {
         EXPECT_EQ(test::Listed(root->Indices), (std::vector<std::int32_t>{0, 1, 2, 3})) << c.Name;
         EXPECT_EQ(test::Listed(upper->Indices), (std::vector<std::int32_t>{2, 3, 4, 5})) << c.Name;
         ASSERT_EQ(root->Weights.size(), 4u) << c.Name;
+        EXPECT_FLOAT_EQ(root->Weights[1], 1.0f) << c.Name;
         EXPECT_FLOAT_EQ(root->Weights[2], c.Half) << c.Name;
         EXPECT_FLOAT_EQ(upper->Weights[0], 1.0f - c.Half) << c.Name;
         EXPECT_FLOAT_EQ(upper->Weights[3], 1.0f) << c.Name;
