@@ -60,6 +60,61 @@ void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisi
     }
 }
 
+// Where a joint's next vertex number and weight go.
+struct TCursor {
+    std::int32_t* Index;
+    float* Weight;
+};
+
+// True when all four weights are above zero.
+inline bool AllFourWeighted(const float* AWeights) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(AWeights), _mm_setzero_ps())) == 0xF;
+#else
+    return (AWeights[0] > 0.0f) & (AWeights[1] > 0.0f) & (AWeights[2] > 0.0f) & (AWeights[3] > 0.0f);
+#endif
+}
+
+std::uint64_t FourJoints(const std::uint16_t* AJoints) {
+    std::uint64_t joints;
+    std::memcpy(&joints, AJoints, sizeof(joints));
+    return joints;
+}
+
+// The weights of ACount vertices of four slots each, numbered from AFirstVertex on. Neighbouring
+// vertices often name the same four joints (a limb, a row of a grid): while they do, and weigh
+// each, the four joints' cursors stay in registers instead of going through memory at every
+// weight.
+void WriteFourSlotWeights(const std::uint16_t* AJoints, const float* AWeights, std::size_t ACount, std::int32_t AFirstVertex,
+                          TCursor* ACursors) {
+    std::size_t v = 0;
+    while (v < ACount) {
+        const std::uint16_t* joints = AJoints + 4 * v;
+        if (!FourDistinctWeighted(joints, AWeights + 4 * v)) {
+            const auto vertex = AFirstVertex + static_cast<std::int32_t>(v);
+            ForVertexWeights<4>(joints, AWeights + 4 * v, [ACursors, vertex](std::uint16_t AJoint, float AWeight) {
+                TCursor& at = ACursors[AJoint];
+                *at.Index++ = vertex;
+                *at.Weight++ = AWeight;
+            });
+            ++v;
+            continue;
+        }
+        TCursor run[4] = {ACursors[joints[0]], ACursors[joints[1]], ACursors[joints[2]], ACursors[joints[3]]};
+        const std::uint64_t runJoints = FourJoints(joints);
+        do {
+            const float* weights = AWeights + 4 * v;
+            const auto vertex = AFirstVertex + static_cast<std::int32_t>(v);
+            for (std::size_t k = 0; k < 4; ++k) {
+                *run[k].Index++ = vertex;
+                *run[k].Weight++ = weights[k];
+            }
+            ++v;
+        } while (v < ACount && FourJoints(AJoints + 4 * v) == runJoints && AllFourWeighted(AWeights + 4 * v));
+        for (std::size_t k = 0; k < 4; ++k) ACursors[joints[k]] = run[k];
+    }
+}
+
 // AList at ASize elements, the new ones left for the caller to write; its storage grows
 // geometrically (for skins of many primitives).
 template <typename TList>
@@ -117,10 +172,6 @@ void TGltfSkinWeights::Write(int APart) {
 // a vector's storage again after every store.)
 template <std::size_t ASlots>
 void TGltfSkinWeights::WriteOf(TPart& APart) {
-    struct TCursor {
-        std::int32_t* Index;
-        float* Weight;
-    };
     std::vector<TCursor> cursors(FReferences.size());
     for (std::size_t j = 0; j < FReferences.size(); ++j)
         cursors[j] = {FReferences[j]->Indices.data() + APart.Start[j], FReferences[j]->Weights.data() + APart.Start[j]};
@@ -130,13 +181,18 @@ void TGltfSkinWeights::WriteOf(TPart& APart) {
     for (std::size_t first = APart.First; first < APart.First + APart.Vertices; first += BlockVertices) {
         const std::size_t count = std::min(BlockVertices, APart.First + APart.Vertices - first);
         FReader.Read(first, count, blockJoints.data(), blockWeights.data());
-        for (std::size_t v = 0; v < count; ++v) {
-            const auto vertex = static_cast<std::int32_t>(FFirstVertex + static_cast<std::int64_t>(first + v));
-            ForVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], [cursor, vertex](std::uint16_t AJoint, float AWeight) {
-                TCursor& at = cursor[AJoint];
-                *at.Index++ = vertex;
-                *at.Weight++ = AWeight;
-            });
+        const auto firstVertex = static_cast<std::int32_t>(FFirstVertex + static_cast<std::int64_t>(first));
+        if constexpr (ASlots == 4) {
+            WriteFourSlotWeights(blockJoints.data(), blockWeights.data(), count, firstVertex, cursor);
+        } else {
+            for (std::size_t v = 0; v < count; ++v) {
+                const auto vertex = firstVertex + static_cast<std::int32_t>(v);
+                ForVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], [cursor, vertex](std::uint16_t AJoint, float AWeight) {
+                    TCursor& at = cursor[AJoint];
+                    *at.Index++ = vertex;
+                    *at.Weight++ = AWeight;
+                });
+            }
         }
     }
     for (std::size_t j = 0; j < FReferences.size(); ++j)

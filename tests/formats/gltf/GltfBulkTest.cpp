@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,7 @@ struct TGrid {
     std::vector<std::uint32_t> Indices;
     std::vector<std::uint16_t> Joints;
     std::vector<float> Weights;
+    int SkinJoints = 3;
     int IndexAccessor = -1, JointAccessor = -1, WeightAccessor = -1;
 
     void Write() {
@@ -53,9 +55,15 @@ struct TGrid {
         IndexAccessor = w.AddIntegers(Indices, TGltfWriter::UnsignedInt, "SCALAR");
         w.Members["scene"] = "0";
         w.Members["scenes"] = "[{\"nodes\":[0,1]}]";
-        w.Members["nodes"] = "[{\"name\":\"Grid\",\"mesh\":0,\"skin\":0},{\"name\":\"J0\",\"children\":[2]},"
-                             "{\"name\":\"J1\",\"children\":[3]},{\"name\":\"J2\"}]";
-        w.Members["skins"] = "[{\"joints\":[1,2,3]}]";
+        // A chain of SkinJoints joints, nodes 1 on.
+        std::string nodes = "[{\"name\":\"Grid\",\"mesh\":0,\"skin\":0}", joints;
+        for (int j = 0; j < SkinJoints; ++j) {
+            nodes += ",{\"name\":\"J" + std::to_string(j) + "\"" +
+                     (j + 1 < SkinJoints ? ",\"children\":[" + std::to_string(j + 2) + "]" : std::string()) + "}";
+            joints += (j ? "," : "") + std::to_string(j + 1);
+        }
+        w.Members["nodes"] = nodes + "]";
+        w.Members["skins"] = "[{\"joints\":[" + joints + "]}]";
         w.Members["meshes"] = "[{\"name\":\"GridMesh\",\"primitives\":[{\"attributes\":{\"POSITION\":" + position +
                               ",\"NORMAL\":" + normal + ",\"TEXCOORD_0\":" + texCoord +
                               ",\"JOINTS_0\":" + std::to_string(JointAccessor) + ",\"WEIGHTS_0\":" +
@@ -260,6 +268,49 @@ TEST(GltfLargePrimitives, VertexRecordsTrianglesAndWeightsMatchTheFile) {
 
     ExpectGridWeights(*imported.Model, 40000);
     ExpectSameGeometry(*imported.Model, *Import(grid.Writer.EmbeddedGltf()).Model, "glb and gltf");
+}
+
+TEST(GltfLargePrimitives, RunsOfVerticesSharingTheirJointsGiveWhatVertexByVertexGives) {
+    // Runs of 13 vertices name the same four of five joints; every 29th vertex weighs its third
+    // slot zero and every 31st names its first joint twice, which break the runs.
+    TGrid grid = SkinnedGrid(200);
+    grid.SkinJoints = 5;
+    for (std::size_t v = 0; v < 40000; ++v) {
+        const auto s = static_cast<std::uint16_t>(v / 13);
+        std::uint16_t joints[4] = {static_cast<std::uint16_t>(s % 5), static_cast<std::uint16_t>((s + 1) % 5),
+                                   static_cast<std::uint16_t>((s + 2) % 5), static_cast<std::uint16_t>((s + 3) % 5)};
+        float weights[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+        if (v % 29 == 0) weights[2] = 0, weights[3] = 0.3f;
+        if (v % 31 == 0) joints[1] = joints[0];
+        std::copy_n(joints, 4, &grid.Joints[4 * v]);
+        std::copy_n(weights, 4, &grid.Weights[4 * v]);
+    }
+    grid.Writer = TGltfWriter();
+    grid.Write();
+    // What each joint gets, vertex by vertex: its slots' weights added, zero weights left out.
+    std::vector<std::vector<std::pair<std::int32_t, float>>> expected(5);
+    for (std::size_t v = 0; v < 40000; ++v) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint16_t joint = grid.Joints[4 * v + k];
+            const float weight = grid.Weights[4 * v + k];
+            if (weight <= 0 || std::find(&grid.Joints[4 * v], &grid.Joints[4 * v + k], joint) != &grid.Joints[4 * v + k]) continue;
+            float sum = weight;
+            for (std::size_t e = k + 1; e < 4; ++e)
+                if (grid.Joints[4 * v + e] == joint) sum += grid.Weights[4 * v + e];
+            expected[joint].emplace_back(static_cast<std::int32_t>(v), sum);
+        }
+    }
+    const TGltfImport imported = Import(grid.Writer.Glb());
+    const TSkinDef* skin = imported.Model->Controllers()->Item(0)->Skin();
+    ASSERT_EQ(skin->LinkedJoints.Count(), 5);
+    for (int j = 0; j < 5; ++j) {
+        const TJointRefDef* joint = skin->LinkedJoints[j];
+        ASSERT_EQ(joint->Indices.size(), expected[j].size()) << j;
+        for (std::size_t i = 0; i < expected[j].size(); ++i) {
+            ASSERT_EQ(joint->Indices[i], expected[j][i].first) << j << " " << i;
+            ASSERT_EQ(joint->Weights[i], expected[j][i].second) << j << " " << i;
+        }
+    }
 }
 
 TEST(GltfLargePrimitives, TwoPrimitivesOfOneSkinNumberTheirVerticesInTurn) {
