@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace velodra {
@@ -81,10 +82,38 @@ std::uint64_t FourJoints(const std::uint16_t* AJoints) {
     return joints;
 }
 
+// ACount vertices, numbered from AFirstVertex on, each giving its four slots' weights to the four
+// joints of ACursors, slot by slot.
+void WriteRun(const float* AWeights, std::size_t ACount, std::int32_t AFirstVertex, TCursor* ACursors) {
+    std::size_t r = 0;
+#if defined(__SSE2__)
+    // Four vertices at a time: their weights turned from one row per vertex into one per joint.
+    __m128i vertices = _mm_add_epi32(_mm_set1_epi32(AFirstVertex), _mm_setr_epi32(0, 1, 2, 3));
+    for (; r + 4 <= ACount; r += 4) {
+        __m128 slots[4];
+        for (std::size_t k = 0; k < 4; ++k) slots[k] = _mm_loadu_ps(AWeights + 4 * (r + k));
+        _MM_TRANSPOSE4_PS(slots[0], slots[1], slots[2], slots[3]);
+        for (std::size_t k = 0; k < 4; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ACursors[k].Index), vertices);
+            _mm_storeu_ps(ACursors[k].Weight, slots[k]);
+            ACursors[k].Index += 4;
+            ACursors[k].Weight += 4;
+        }
+        vertices = _mm_add_epi32(vertices, _mm_set1_epi32(4));
+    }
+#endif
+    for (; r < ACount; ++r) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            *ACursors[k].Index++ = AFirstVertex + static_cast<std::int32_t>(r);
+            *ACursors[k].Weight++ = AWeights[4 * r + k];
+        }
+    }
+}
+
 // The weights of ACount vertices of four slots each, numbered from AFirstVertex on. Neighbouring
-// vertices often name the same four joints (a limb, a row of a grid): while they do, and weigh
-// each, the four joints' cursors stay in registers instead of going through memory at every
-// weight.
+// vertices often name the same four joints (a limb, a row of a grid): a run of them that weigh
+// each is written through four cursors of its own, four vertices at a time, instead of going
+// through the cursors in memory at every weight.
 void WriteFourSlotWeights(const std::uint16_t* AJoints, const float* AWeights, std::size_t ACount, std::int32_t AFirstVertex,
                           TCursor* ACursors) {
     std::size_t v = 0;
@@ -100,18 +129,13 @@ void WriteFourSlotWeights(const std::uint16_t* AJoints, const float* AWeights, s
             ++v;
             continue;
         }
-        TCursor run[4] = {ACursors[joints[0]], ACursors[joints[1]], ACursors[joints[2]], ACursors[joints[3]]};
         const std::uint64_t runJoints = FourJoints(joints);
-        do {
-            const float* weights = AWeights + 4 * v;
-            const auto vertex = AFirstVertex + static_cast<std::int32_t>(v);
-            for (std::size_t k = 0; k < 4; ++k) {
-                *run[k].Index++ = vertex;
-                *run[k].Weight++ = weights[k];
-            }
-            ++v;
-        } while (v < ACount && FourJoints(AJoints + 4 * v) == runJoints && AllFourWeighted(AWeights + 4 * v));
+        std::size_t end = v + 1;
+        while (end < ACount && FourJoints(AJoints + 4 * end) == runJoints && AllFourWeighted(AWeights + 4 * end)) ++end;
+        TCursor run[4] = {ACursors[joints[0]], ACursors[joints[1]], ACursors[joints[2]], ACursors[joints[3]]};
+        WriteRun(AWeights + 4 * v, end - v, AFirstVertex + static_cast<std::int32_t>(v), run);
         for (std::size_t k = 0; k < 4; ++k) ACursors[joints[k]] = run[k];
+        v = end;
     }
 }
 
