@@ -19,21 +19,29 @@ namespace {
 // Vertices are read a block at a time, into arrays that stay in the cache.
 constexpr std::size_t BlockVertices = 1024;
 
+// True when all four weights are above zero.
+inline bool AllFourWeighted(const float* AWeights) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(AWeights), _mm_setzero_ps())) == 0xF;
+#else
+    return (AWeights[0] > 0.0f) & (AWeights[1] > 0.0f) & (AWeights[2] > 0.0f) & (AWeights[3] > 0.0f);
+#endif
+}
+
 // True when all four weights are above zero and the four joints differ.
 inline bool FourDistinctWeighted(const std::uint16_t* AJoints, const float* AWeights) {
 #if defined(__SSE2__)
-    // One compare of the weights, and of the joints against themselves turned by one and by two
-    // places (which pairs every slot with every other).
-    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(AWeights), _mm_setzero_ps())) != 0xF) return false;
+    // The joints compared with themselves turned by one and by two places, which pairs every
+    // slot with every other.
+    if (!AllFourWeighted(AWeights)) return false;
     const __m128i joints = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AJoints));
     const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(joints, _mm_shufflelo_epi16(joints, _MM_SHUFFLE(0, 3, 2, 1))),
                                       _mm_cmpeq_epi16(joints, _mm_shufflelo_epi16(joints, _MM_SHUFFLE(1, 0, 3, 2))));
     return (_mm_movemask_epi8(same) & 0xFF) == 0;
 #else
     const std::uint16_t* j = AJoints;
-    const float* w = AWeights;
-    return (w[0] > 0.0f) & (w[1] > 0.0f) & (w[2] > 0.0f) & (w[3] > 0.0f) & (j[0] != j[1]) & (j[0] != j[2]) & (j[0] != j[3]) &
-           (j[1] != j[2]) & (j[1] != j[3]) & (j[2] != j[3]);
+    return AllFourWeighted(AWeights) & (j[0] != j[1]) & (j[0] != j[2]) & (j[0] != j[3]) & (j[1] != j[2]) & (j[1] != j[3]) &
+           (j[2] != j[3]);
 #endif
 }
 
@@ -66,15 +74,6 @@ struct TCursor {
     std::int32_t* Index;
     float* Weight;
 };
-
-// True when all four weights are above zero.
-inline bool AllFourWeighted(const float* AWeights) {
-#if defined(__SSE2__)
-    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(AWeights), _mm_setzero_ps())) == 0xF;
-#else
-    return (AWeights[0] > 0.0f) & (AWeights[1] > 0.0f) & (AWeights[2] > 0.0f) & (AWeights[3] > 0.0f);
-#endif
-}
 
 std::uint64_t FourJoints(const std::uint16_t* AJoints) {
     std::uint64_t joints;
