@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace velodra;
@@ -249,6 +250,20 @@ TEST(MeshData, RunsTheComputationsOnItsOwnBuffers) {
     EXPECT_EQ(data.BoundingBox(), TBoundingBox(0, 0, 0, 1, 2, 1));
     EXPECT_THROW(data.SwapVertexBuffer(nullptr), Exception);
     EXPECT_EQ(data.VertexBuffer().Length(), 8);
+}
+
+TEST(MeshGeometry, PositionBoundsReadNarrowAndWideAlike) {
+    // Records of 20 bytes: a position, then two other floats.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> records = {1, 2, 3, 9, 9, -4, nan, 6, 9, 9, 0.5f, -7, nan, 9, 9, 2, 1, -8, 9, 9};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
+    for (const bool wide : {false, true}) {
+        TPoint3D low, high;
+        GrowPositionBounds(bytes, 20, 2, true, wide, low, high);
+        GrowPositionBounds(bytes + 40, 20, 2, false, wide, low, high);
+        EXPECT_EQ(low, TPoint3D(-4, -7, -8)) << wide;
+        EXPECT_EQ(high, TPoint3D(2, 2, 6)) << wide;
+    }
 }
 
 } // namespace

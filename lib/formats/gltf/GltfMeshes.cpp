@@ -3,7 +3,7 @@
 #include "defs/MaterialDefs.hpp"
 #include "defs/ModelDef.hpp"
 #include "formats/gltf/GltfAxes.hpp"
-#include "formats/gltf/GltfPrimitiveLoops.hpp"
+#include "formats/gltf/GltfTriangleTurn.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Memory.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
@@ -201,10 +201,6 @@ private:
         }
     }
 
-    static std::uint8_t* Field(TVertexBuffer& AVertices, TVertexFormat AElement) {
-        return AVertices.Buffer() + AVertices.ElementOffset(AElement);
-    }
-
     std::unique_ptr<TGltfAccessor> OpenIndices() const {
         if (FPrimitive.indices < 0) return nullptr;
         auto accessor = std::make_unique<TGltfAccessor>(FContext.Data, FPrimitive.indices, FWhere + " indices");
@@ -379,7 +375,7 @@ private:
                 }
                 AAttributes.Colors->ReadFloats(first, count, records + colorOffset, stride);
             }
-            GrowBounds(records + positionOffset, stride, count, first == AFirst, positionOffset + 16 <= stride, lo, hi);
+            GrowPositionBounds(records + positionOffset, stride, count, first == AFirst, positionOffset + 16 <= stride, lo, hi);
             StreamCopy(AVertices.Buffer() + first * stride, records, count * stride);
         }
         return {lo, hi};

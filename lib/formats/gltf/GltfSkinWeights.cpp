@@ -45,18 +45,17 @@ inline bool FourDistinctWeighted(const std::uint16_t* AJoints, const float* AWei
 #endif
 }
 
-// Calls AVisit(joint, weight) for each joint of the vertex whose ASlots slots are given: slots
-// naming the same joint add up, zero weights drop out. ASlots is known when compiled, so that the
-// loops unroll.
-template <std::size_t ASlots, typename TVisit>
-void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisit AVisit) {
-    if constexpr (ASlots == 4) {
-        // Most vertices name four different joints, each with some weight.
-        if (FourDistinctWeighted(AJoints, AWeights)) {
-            for (std::size_t k = 0; k < 4; ++k) AVisit(AJoints[k], AWeights[k]);
-            return;
-        }
-    }
+// Where a joint's next vertex number and weight go.
+struct TCursor {
+    std::int32_t* Index;
+    float* Weight;
+};
+
+// The weights of vertex AVertex, whose ASlots slots are given, written to its joints' cursors:
+// slots naming the same joint add up, zero weights drop out. ASlots is known when compiled, so
+// that the loops unroll.
+template <std::size_t ASlots>
+void WriteVertexWeights(const std::uint16_t* AJoints, const float* AWeights, std::int32_t AVertex, TCursor* ACursors) {
     for (std::size_t k = 0; k < ASlots; ++k) {
         if (AWeights[k] <= 0.0f) continue;
         bool earlier = false;
@@ -65,15 +64,11 @@ void ForVertexWeights(const std::uint16_t* AJoints, const float* AWeights, TVisi
         if (earlier) continue;
         for (std::size_t e = k + 1; e < ASlots; ++e)
             if (AJoints[e] == AJoints[k] && AWeights[e] > 0.0f) weight += AWeights[e];
-        AVisit(AJoints[k], weight);
+        TCursor& at = ACursors[AJoints[k]];
+        *at.Index++ = AVertex;
+        *at.Weight++ = weight;
     }
 }
-
-// Where a joint's next vertex number and weight go.
-struct TCursor {
-    std::int32_t* Index;
-    float* Weight;
-};
 
 std::uint64_t FourJoints(const std::uint16_t* AJoints) {
     std::uint64_t joints;
@@ -119,12 +114,7 @@ void WriteFourSlotWeights(const std::uint16_t* AJoints, const float* AWeights, s
     while (v < ACount) {
         const std::uint16_t* joints = AJoints + 4 * v;
         if (!FourDistinctWeighted(joints, AWeights + 4 * v)) {
-            const auto vertex = AFirstVertex + static_cast<std::int32_t>(v);
-            ForVertexWeights<4>(joints, AWeights + 4 * v, [ACursors, vertex](std::uint16_t AJoint, float AWeight) {
-                TCursor& at = ACursors[AJoint];
-                *at.Index++ = vertex;
-                *at.Weight++ = AWeight;
-            });
+            WriteVertexWeights<4>(joints, AWeights + 4 * v, AFirstVertex + static_cast<std::int32_t>(v), ACursors);
             ++v;
             continue;
         }
@@ -208,14 +198,9 @@ void TGltfSkinWeights::WriteOf(TPart& APart) {
         if constexpr (ASlots == 4) {
             WriteFourSlotWeights(blockJoints.data(), blockWeights.data(), count, firstVertex, cursor);
         } else {
-            for (std::size_t v = 0; v < count; ++v) {
-                const auto vertex = firstVertex + static_cast<std::int32_t>(v);
-                ForVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], [cursor, vertex](std::uint16_t AJoint, float AWeight) {
-                    TCursor& at = cursor[AJoint];
-                    *at.Index++ = vertex;
-                    *at.Weight++ = AWeight;
-                });
-            }
+            for (std::size_t v = 0; v < count; ++v)
+                WriteVertexWeights<ASlots>(&blockJoints[v * ASlots], &blockWeights[v * ASlots], firstVertex + static_cast<std::int32_t>(v),
+                                           cursor);
         }
     }
     for (std::size_t j = 0; j < FReferences.size(); ++j)

@@ -9,6 +9,10 @@
 #include <map>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace velodra {
 
 namespace {
@@ -198,23 +202,61 @@ TBoundingBox ComputeVertexBounds(const TVertexBuffer& AVertices, const TMatrix3D
     if (!AVertices.HasElement(TVertexFormat::Vertex)) return {TPoint3D() * AMatrix, TPoint3D() * AMatrix};
     // Read from the records directly, and moved only where there is a transform: this runs over
     // every vertex a loader makes.
-    const std::uint8_t* first = AVertices.Buffer() + AVertices.ElementOffset(TVertexFormat::Vertex);
+    const std::size_t offset = AVertices.ElementOffset(TVertexFormat::Vertex);
+    const std::uint8_t* first = AVertices.Buffer() + offset;
     const std::size_t stride = AVertices.VertexSize();
-    const bool moved = !AMatrix.IsIdentity();
+    TPoint3D lo, hi;
+    if (AMatrix.IsIdentity()) {
+        GrowPositionBounds(first, stride, static_cast<std::size_t>(count), true, offset + 16 <= stride, lo, hi);
+        return {lo, hi};
+    }
     auto point = [&](std::size_t AVertex) {
         float xyz[3];
         std::memcpy(xyz, first + AVertex * stride, sizeof(xyz));
-        const TPoint3D p{xyz[0], xyz[1], xyz[2]};
-        return moved ? p * AMatrix : p;
+        return TPoint3D{xyz[0], xyz[1], xyz[2]} * AMatrix;
     };
-    const TPoint3D start = point(0);
-    TPoint3D lo = start, hi = start;
+    lo = hi = point(0);
     for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
         const TPoint3D p = point(i);
         lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
         hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
     }
     return {lo, hi};
+}
+
+void GrowPositionBounds(const std::uint8_t* APositions, std::size_t AStride, std::size_t ACount, bool AFresh, bool AWide,
+                        TPoint3D& ALow, TPoint3D& AHigh) {
+    if (ACount == 0) return;
+    if (AFresh) {
+        float xyz[3];
+        std::memcpy(xyz, APositions, sizeof(xyz));
+        ALow = AHigh = {xyz[0], xyz[1], xyz[2]};
+    }
+#if defined(__SSE2__)
+    // Four floats at a time (the fourth is ignored): min and max of (position, bound) keep the
+    // bound where the position is not a number, as std::min does.
+    if (AWide) {
+        __m128 low = _mm_setr_ps(ALow.X, ALow.Y, ALow.Z, 0.0f);
+        __m128 high = _mm_setr_ps(AHigh.X, AHigh.Y, AHigh.Z, 0.0f);
+        for (std::size_t v = 0; v < ACount; ++v) {
+            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(APositions + v * AStride));
+            low = _mm_min_ps(p, low);
+            high = _mm_max_ps(p, high);
+        }
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        ALow = {l[0], l[1], l[2]};
+        AHigh = {h[0], h[1], h[2]};
+        return;
+    }
+#endif
+    for (std::size_t v = 0; v < ACount; ++v) {
+        float xyz[3];
+        std::memcpy(xyz, APositions + v * AStride, sizeof(xyz));
+        ALow = {std::min(ALow.X, xyz[0]), std::min(ALow.Y, xyz[1]), std::min(ALow.Z, xyz[2])};
+        AHigh = {std::max(AHigh.X, xyz[0]), std::max(AHigh.Y, xyz[1]), std::max(AHigh.Z, xyz[2])};
+    }
 }
 
 } // namespace velodra

@@ -44,4 +44,10 @@ TPoint3D GetNormalVectorFromPoints(const TPoint3D& P0, const TPoint3D& P1, const
 // The box around every vertex position, each transformed by AMatrix; zero for no vertices.
 TBoundingBox ComputeVertexBounds(const TVertexBuffer& AVertices, const TMatrix3D& AMatrix);
 
+// ALow and AHigh grown to hold ACount positions (three floats each, AStride bytes apart from
+// APositions on), or set to the first one's when AFresh; AWide when sixteen bytes can be read at
+// each position. A position that is not a number leaves them as they are (after the first).
+void GrowPositionBounds(const std::uint8_t* APositions, std::size_t AStride, std::size_t ACount, bool AFresh, bool AWide,
+                        TPoint3D& ALow, TPoint3D& AHigh);
+
 } // namespace velodra

@@ -1,4 +1,4 @@
-#include "formats/gltf/GltfPrimitiveLoops.hpp"
+#include "formats/gltf/GltfTriangleTurn.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -75,41 +75,6 @@ std::uint32_t TurnTriangles(const std::uint8_t* AIndices, std::size_t AStride, s
         if (AStride == 4) return TurnPackedTriangles(AIndices, ACorners, AOut);
 #endif
         return TurnTrianglesOf<std::uint32_t>(AIndices, AStride, ACorners, AOut);
-    }
-}
-
-void GrowBounds(const std::uint8_t* APositions, std::size_t AStride, std::size_t ACount, bool AFresh, bool AWide,
-                TPoint3D& ALow, TPoint3D& AHigh) {
-    if (ACount == 0) return;
-    if (AFresh) {
-        float xyz[3];
-        std::memcpy(xyz, APositions, sizeof(xyz));
-        ALow = AHigh = {xyz[0], xyz[1], xyz[2]};
-    }
-#if defined(__SSE2__)
-    // Four floats at a time (the fourth is ignored): min and max of (position, bound) keep the
-    // bound where the position is not a number, as std::min does.
-    if (AWide) {
-        __m128 low = _mm_setr_ps(ALow.X, ALow.Y, ALow.Z, 0.0f);
-        __m128 high = _mm_setr_ps(AHigh.X, AHigh.Y, AHigh.Z, 0.0f);
-        for (std::size_t v = 0; v < ACount; ++v) {
-            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(APositions + v * AStride));
-            low = _mm_min_ps(p, low);
-            high = _mm_max_ps(p, high);
-        }
-        alignas(16) float l[4], h[4];
-        _mm_store_ps(l, low);
-        _mm_store_ps(h, high);
-        ALow = {l[0], l[1], l[2]};
-        AHigh = {h[0], h[1], h[2]};
-        return;
-    }
-#endif
-    for (std::size_t v = 0; v < ACount; ++v) {
-        float xyz[3];
-        std::memcpy(xyz, APositions + v * AStride, sizeof(xyz));
-        ALow = {std::min(ALow.X, xyz[0]), std::min(ALow.Y, xyz[1]), std::min(ALow.Z, xyz[2])};
-        AHigh = {std::max(AHigh.X, xyz[0]), std::max(AHigh.Y, xyz[1]), std::max(AHigh.Z, xyz[2])};
     }
 }
 

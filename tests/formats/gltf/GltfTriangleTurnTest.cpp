@@ -1,14 +1,12 @@
-// The loops over a primitive's corners and positions: every index size and spacing gives the same
-// turned triangles and highest corner as a plain copy would, including corners above 2^31 (which a
-// signed compare would order wrongly), and bounds skip positions that are not numbers.
-#include "formats/gltf/GltfPrimitiveLoops.hpp"
+// Turning a triangle list: every index size and spacing gives the same turned triangles and highest
+// corner as a plain copy would, including corners above 2^31 (which a signed compare would order
+// wrongly).
+#include "formats/gltf/GltfTriangleTurn.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -37,7 +35,7 @@ TCorners MakeCorners(std::size_t ACorners, std::size_t AIndexSize, std::size_t A
     return corners;
 }
 
-TEST(GltfPrimitiveLoops, TurnedTrianglesAndTheirHighestCornerForEveryLayout) {
+TEST(GltfTriangleTurn, TurnedTrianglesAndTheirHighestCornerForEveryLayout) {
     std::mt19937 random(7);
     const struct {
         std::size_t IndexSize, Stride;
@@ -53,20 +51,6 @@ TEST(GltfPrimitiveLoops, TurnedTrianglesAndTheirHighestCornerForEveryLayout) {
                 << layout.IndexSize << "/" << layout.Stride << " x" << triangles;
             EXPECT_EQ(out.back(), 0xDEADBEEF) << "written past the end";
         }
-    }
-}
-
-TEST(GltfPrimitiveLoops, BoundsOfPositionsReadNarrowAndWideAlike) {
-    // Records of 20 bytes: a position, then two other floats.
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> records = {1, 2, 3, 9, 9, -4, nan, 6, 9, 9, 0.5f, -7, nan, 9, 9, 2, 1, -8, 9, 9};
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
-    for (const bool wide : {false, true}) {
-        TPoint3D low, high;
-        GrowBounds(bytes, 20, 2, true, wide, low, high);
-        GrowBounds(bytes + 40, 20, 2, false, wide, low, high);
-        EXPECT_EQ(low, TPoint3D(-4, -7, -8)) << wide;
-        EXPECT_EQ(high, TPoint3D(2, 2, 6)) << wide;
     }
 }
 
