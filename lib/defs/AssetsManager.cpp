@@ -2,10 +2,12 @@
 
 #include "defs/LoadOptions.hpp"
 #include "platform/context/ContextManager.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Text.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +18,13 @@ namespace {
 bool FileExists(const std::string& APath) {
     std::error_code error;
     return !APath.empty() && std::filesystem::is_regular_file(APath, error);
+}
+
+// A relative name is looked for in the current folder, which the name alone does not tell.
+std::string CurrentFolderText() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return "the current folder" + (error ? std::string() : ", " + folder.string());
 }
 
 
@@ -35,8 +44,14 @@ std::string ExtractFileExt(const std::string& APath) {
 TVelodraAsset::TVelodraAsset(TVelodraAssetGroup* AGroup) : Group(AGroup), Id(TGUID::NewGuid()) {}
 
 void TVelodraTextureAsset::ImportFromFile(const std::string& AFilename, TTextureAssetImportFlags AFlags) {
+    errno = 0;
     std::ifstream stream(AFilename, std::ios::binary);
-    if (!stream) throw EFOpenError(Format("Cannot open file \"%s\". No such file or directory", AFilename));
+    if (!stream) {
+        const int error = errno ? errno : ENOENT;
+        const std::string where =
+            std::filesystem::path(AFilename).is_absolute() ? "" : " (looked for in " + CurrentFolderText() + ")";
+        throw EFOpenError(Format("Cannot open file \"%s\". %s%s", AFilename, ErrnoText(error), where));
+    }
     ImportFromStream(AFilename, stream, AFlags);
 }
 
@@ -106,6 +121,13 @@ TTextureBitmap* TVelodraTextureAsset::GetBitmap() {
     if (!stream) throw EFOpenError(Format("Cannot open file \"%s\". Permission denied", path));
     Decode(stream, Extension, path);
     return FBitmap.get();
+}
+
+std::string TVelodraTextureAsset::SearchedPlaces() const {
+    const std::string current = CurrentFolderText();
+    if (OriginalFilename.empty() || OriginalFilename == Filename)
+        return Format("\"%s\" was looked for in %s", Filename, current);
+    return Format("\"%s\" was looked for at \"%s\" and in %s", Filename, OriginalFilename, current);
 }
 
 } // namespace velodra

@@ -67,7 +67,8 @@ public:
     TJSONValue ToJSON(TJSONDocument& ADocument) const override;
     void FromJSON(const TJSONValue& AValue) override;
 
-    // Opens the file (EFOpenError when it is missing or unreadable) and imports from it.
+    // Opens the file (EFOpenError when it is missing or unreadable, naming the current folder for a
+    // relative name) and imports from it.
     void ImportFromFile(const std::string& AFilename, TTextureAssetImportFlags AFlags);
     // Records the names; with the Cached flag the image is decoded at once, otherwise on first use.
     void ImportFromStream(const std::string& AFilename, std::istream& AStream, TTextureAssetImportFlags AFlags);
@@ -77,6 +78,9 @@ public:
     // The decoded image, loaded from OriginalFilename (or its name part in the current folder) on
     // first use; nullptr with a log line when neither file exists.
     TTextureBitmap* GetBitmap();
+    // Where GetBitmap looks for the file, for a message about one it cannot find: ""b.jpg" was looked
+    // for at "models/b.jpg" and in the current folder, /home/me".
+    std::string SearchedPlaces() const;
     TTextureBitmap* CachedBitmap() const { return FBitmap.get(); }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "defs/AssetsManager.hpp"
 #include "defs/ModelDef.hpp"
+#include "platform/core/Format.hpp"
 #include "platform/core/Text.hpp"
 
 #include <utility>
@@ -122,7 +123,9 @@ TBitmap* TTextureDef::GetAssetBitmapInstance(bool ADoClone, std::unique_ptr<TBit
     if (!FAssetRef) return nullptr;
     TTextureBitmap* bitmap = FAssetRef->GetBitmap();
     if (!bitmap || bitmap->IsEmpty()) {
-        throw Exception("failed to request bitmap instance of texture asset - texture was not loaded physically yet");
+        const std::string what =
+            bitmap ? Format("the image of \"%s\" is empty", FAssetRef->Filename) : FAssetRef->SearchedPlaces();
+        throw Exception("failed to request bitmap instance of texture asset - texture was not loaded physically yet: " + what);
     }
     if (ADoClone || (FAssetRef->Cached && FAssetRef->IsStandalone)) {
         AOwned = bitmap->Clone();

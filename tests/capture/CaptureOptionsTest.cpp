@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velodra {
 namespace {
 
@@ -36,12 +38,40 @@ TEST(CaptureOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(soak->NoWrite);
 }
 
+TEST(CaptureOptions, ACaptureHasAtMostADayOfFramesAtThirtyAFrameSecond) {
+    // Up to the limit: a day at 30 frames a second, as frames or as a duration; --frames wins over a
+    // duration, which then counts for nothing.
+    const struct {
+        std::vector<std::string> Arguments;
+        long Frames;
+    } accepted[] = {
+        {{"--frames", "2592000"}, 2'592'000},
+        {{"--duration", "86400"}, 2'592'000},
+        {{"--fps", "1", "--duration", "2592000"}, 2'592'000},
+        {{"--duration", "1e300", "--frames", "5"}, 5},
+    };
+    for (const auto& c : accepted) {
+        std::string error;
+        const auto options = ParseCaptureOptions(c.Arguments, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->FrameCount(0.0), c.Frames) << c.Arguments[1];
+    }
+    // An animation longer than that is cut, and says so.
+    std::string error;
+    const auto defaults = ParseCaptureOptions({}, error);
+    EXPECT_EQ(defaults->FrameCount(1e7), TCaptureOptions::MaxFrames);
+    EXPECT_TRUE(defaults->FramesCut(1e7));
+    EXPECT_EQ(defaults->FrameCount(std::numeric_limits<double>::infinity()), TCaptureOptions::MaxFrames);
+    EXPECT_FALSE(defaults->FramesCut(86400.0));
+}
+
 TEST(CaptureOptions, WrongArgumentsAreNamed) {
     const struct {
         std::vector<std::string> Arguments;
         const char* Error;
     } cases[] = {
         {{"--colour", "red"}, "unknown option --colour"},
+        {{"--colour"}, "unknown option --colour"},
         {{"--width"}, "--width needs a value"},
         {{"--model", ""}, "invalid value \"\" for --model"},
         {{"--width", "0"}, "invalid value \"0\" for --width"},

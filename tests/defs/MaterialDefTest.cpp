@@ -1,11 +1,13 @@
 // Material definitions, texture definitions and texture assets.
 #include "defs/DefTypes.hpp"
+#include "platform/TestSupport.hpp"
 #include "platform/core/Log.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace velodra;
 
@@ -118,6 +120,37 @@ TEST_F(TextureFiles, ImportReadsNothingUntilTheFirstRequest) {
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0], "failed to load texture " + Path("tiles.png") + " (\"tiles.png\") [" +
                                   asset.Id.ToString() + "]");
+}
+
+TEST_F(TextureFiles, AMissingImageIsNamedWithWhereItWasLookedFor) {
+    const std::string current = std::filesystem::current_path().string();
+    TVelodraTextureAsset asset;
+    EXPECT_EQ(test::MessageOf([&] { asset.ImportFromFile("velodra-missing.png", 0); }),
+              "Cannot open file \"velodra-missing.png\". No such file or directory (looked for in the current folder, " +
+                  current + ")");
+    EXPECT_EQ(test::MessageOf([&] { asset.ImportFromFile(Path("missing.png"), 0); }),
+              "Cannot open file \"" + Path("missing.png") + "\". No such file or directory")
+        << "an absolute name says where already";
+
+    // A texture found neither where its model put it nor in the current folder.
+    const struct {
+        std::string Imported;
+        std::string Message;
+    } cases[] = {
+        {Path("models/tiles.png"), "\"tiles.png\" was looked for at \"" + Path("models/tiles.png") +
+                                       "\" and in the current folder, " + current},
+        {"velodra-missing.png", "\"velodra-missing.png\" was looked for in the current folder, " + current},
+    };
+    for (const auto& c : cases) {
+        TMaterialDef material(nullptr, "m");
+        auto* missing = new TVelodraTextureAsset();
+        std::istringstream none;
+        missing->ImportFromStream(c.Imported, none, 0);
+        TTextureDef* texture = material.AddTexture(TColorChannelDef::Diffuse, missing, true);
+        std::unique_ptr<TBitmap> owned;
+        EXPECT_EQ(test::MessageOf([&] { texture->GetAssetBitmapInstance(false, owned); }),
+                  "failed to request bitmap instance of texture asset - texture was not loaded physically yet: " + c.Message);
+    }
 }
 
 TEST_F(TextureFiles, FlipsAreAppliedOnceAndUndone) {

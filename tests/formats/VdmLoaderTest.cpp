@@ -66,15 +66,31 @@ TEST(VdmRegistry, ExportersAreOwnedAndFreedWhenReplacedOrRemoved) {
     EXPECT_EQ(TVelodraExporter::GetExporter(".cnt"), nullptr);
 }
 
-TEST(VdmLoader, UnknownExtensionRaisesTheLoaderException) {
+TEST(VdmLoader, UnknownExtensionRaisesTheLoaderExceptionWithTheRegisteredExtensions) {
+    // The list is the registry's: a loader registered now is named too.
+    TVelodraLoader::RegisterLoader(".XYZ", std::make_unique<TVelodraLoaderVDM>());
     std::istringstream stream("irrelevant");
     try {
         TVelodraLoader::LoadUndefinedModelDefFromStream(stream, nullptr, "", "models/robot.obj");
-        FAIL() << "no exception";
+        ADD_FAILURE() << "no exception";
     } catch (const EVelodraLoaderException& error) {
-        EXPECT_EQ(error.Message(), "model format not supported: models/robot.obj - check if unit is included \"Velodra.obj.Loader");
+        EXPECT_EQ(error.Message(), "model format not supported: models/robot.obj - the known extensions are .glb, .gltf, .vdm, .xyz");
     }
+    TVelodraLoader::UnregisterLoader(".xyz");
     EXPECT_THROW(TVelodraLoader::LoadUndefinedModelDefFromFile(nullptr, "/no/such/folder/model.vdm"), EFOpenError);
+}
+
+TEST(VdmLoader, AFolderOrADocumentThatIsNoObjectIsNamed) {
+    TTempFolder folder;
+    const std::string directory = folder.File("models.vdm");
+    std::filesystem::create_directory(directory);
+    EXPECT_EQ(MessageOf([&] { TVelodraLoader::LoadUndefinedModelDefFromFile(nullptr, directory); }),
+              "Cannot open file \"" + directory + "\". Is a directory");
+    std::istringstream array(HeaderBytes(1, 0) + "[1,2]");
+    EXPECT_THROW(TVelodraLoader::LoadUndefinedModelDefFromStream(array, nullptr, ".vdm", "robot.vdm"), EInvalidCast);
+    std::istringstream text(HeaderBytes(1, 0) + "\"robot\"");
+    EXPECT_EQ(MessageOf([&] { TVelodraLoader::LoadUndefinedModelDefFromStream(text, nullptr, ".vdm", "robot.vdm"); }),
+              "Invalid class typecast - the document of \"robot.vdm\" is a JSON string, where a model object was expected");
 }
 
 TEST(VdmLoader, DocumentsWithoutIdGetConsecutiveGeneratedIds) {

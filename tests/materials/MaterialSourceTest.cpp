@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -122,7 +123,9 @@ TEST(MaterialFactory, AnImageThatCannotBeReadFailsTheFactoryAndLeavesNothingBehi
     model.Material->AddTexture(TColorChannelDef::Diffuse, asset, true);
     TComponent owner(nullptr);
     EXPECT_EQ(MessageOf([&] { TVelodraMaterial::CreateMaterial(&owner, model.Material); }),
-              "failed to request bitmap instance of texture asset - texture was not loaded physically yet");
+              "failed to request bitmap instance of texture asset - texture was not loaded physically yet: "
+              "\"velodra-no-such-image.png\" was looked for in the current folder, " +
+                  std::filesystem::current_path().string());
     EXPECT_EQ(owner.ComponentCount(), 0);
 }
 

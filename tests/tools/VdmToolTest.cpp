@@ -9,6 +9,7 @@
 #include "formats/vdm/VdmFile.hpp"
 #include "platform/TestSupport.hpp"
 #include "platform/json/JsonText.hpp"
+#include "tools/ToolProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,47 @@ TEST(VdmTool, ImportSavesAGltfModelAsAPackageWithItsImagesBesideIt) {
     EXPECT_EQ(clash.Code, Failure);
     EXPECT_NE(clash.Err.find("would replace a different file"), std::string::npos) << clash.Err;
     EXPECT_FALSE(std::filesystem::exists(folder.File("out/again.vdm")));
+}
+
+// The program itself, for what only a process shows: its exit status when standard output is a full
+// disk, and the messages of files that are no model packages.
+TEST(VdmTool, ProgramNamesWhatIsWrongAndExitsWithTheMatchingStatus) {
+    test::TTempFolder folder;
+    const std::string good = WriteModelFile(folder, "good.vdm", 1, 0x04, R"({"Id":"x"})");
+    const std::string array = WriteModelFile(folder, "array.vdm", 1, 0x04, "[]");
+    const std::string text = folder.Write("hostname", {'h', 'o', 's', 't', '\n'});
+    const std::string gltfText = test::SkinnedStrip().EmbeddedGltf();
+    const std::string gltf = folder.Write("strip.gltf", {gltfText.begin(), gltfText.end()});
+    for (const char* name : {"plain", "folder.vdm", "folder.gltf"}) std::filesystem::create_directory(folder.File(name));
+    const std::string demo = folder.File("demo.vdm");
+    ASSERT_EQ(RunTool({"demo-model", demo}).Code, Success);
+    const std::string nowhere = folder.File("nowhere");
+    const std::string isFolder = "\". Is a directory";
+    const std::string fullDisk = "velodra-vdm: cannot write to standard output: No space left on device";
+    test::ExpectToolCases(VELODRA_VDM_TOOL, folder.File(""), {
+        // Taken anywhere on the line, by every command.
+        {{"info", demo, "--verbose"}, "", Success, ""},
+        {{"--log", "info", demo}, "", Success, ""},
+        {{"info", text}, "", Failure, "model format not supported: " + text + " - the known extensions are .glb, .gltf, .vdm"},
+        {{"info", folder.File("plain")}, "", Failure, "Cannot open file \"" + folder.File("plain") + isFolder},
+        {{"dump", folder.File("folder.vdm")}, "", Failure, "Cannot open file \"" + folder.File("folder.vdm") + isFolder},
+        {{"info", folder.File("folder.gltf")}, "", Failure, "Cannot open file \"" + folder.File("folder.gltf") + isFolder},
+        {{"convert", gltf, folder.File("out.vdm")}, "", UsageError,
+         "convert reads model packages (.vdm), and \"" + gltf + "\" is a glTF model: import reads it"},
+        {{"info", array}, "", Failure,
+         "Invalid class typecast - the document of \"" + array + "\" is a JSON array, where a model object was expected"},
+        {{"demo-model", folder.File("other.vdm"), "--assets", nowhere}, "", Failure,
+         "Cannot open the assets folder \"" + nowhere + "\". No such file or directory"},
+        {{"dump", good}, "/dev/full", Failure, fullDisk},
+        {{"info", good}, "/dev/full", Failure, fullDisk},
+        {{"info", text}, "/dev/full", Failure, "model format not supported"},
+        {{"--help"}, "/dev/full", Failure, fullDisk},
+    });
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.vdm")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("other.vdm")));
+    const test::TToolRun quiet = test::RunToolProcess(VELODRA_VDM_TOOL, {"info", demo}, folder.File(""));
+    EXPECT_EQ(quiet.Status, Success);
+    EXPECT_EQ(quiet.Err, "") << "without --verbose only warnings and errors";
 }
 
 TEST(VdmTool, ImportOfADamagedModelExitsWithOneNamingThePlace) {

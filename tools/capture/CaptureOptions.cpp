@@ -1,5 +1,6 @@
 #include "CaptureOptions.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -7,18 +8,23 @@ namespace velodra {
 
 const char* const CaptureUsage =
     "usage: velodra-capture [--model FILE] [--out DIR] [--width W] [--height H] [--fps N] [--start SECONDS]\n"
-    "                       [--duration SECONDS] [--gif FILE] [--frames N] [--no-write]\n"
+    "                       [--duration SECONDS] [--gif FILE] [--frames N] [--no-write] [--verbose]\n"
     "Renders the model of FILE framed by the camera, or without --model the demonstration in the current\n"
     "folder (which holds brick-c.jpg), headless; frame i shows the scene at animation time START + i / N\n"
-    "and is written to DIR/frame-00000.png, ... The duration is the animation's length unless given.\n";
-
-long TCaptureOptions::FrameCount(double AAnimationLength) const {
-    if (Frames) return *Frames;
-    const double duration = Duration ? *Duration : AAnimationLength > 0 ? AAnimationLength : DefaultDuration;
-    return static_cast<long>(std::ceil(duration * Fps - 1e-9));
-}
+    "and is written to DIR/frame-00000.png, ... The duration is the animation's length unless given.\n"
+    "A capture has at most 2592000 frames (a day at 30 frames a second). --verbose shows the engine's\n"
+    "debug log; without it only warnings and errors (or the level VELODRA_LOG names).\n"
+    "Exit status: 0 success, 1 something could not be loaded, rendered or written, 2 wrong usage.\n";
 
 namespace {
+
+// Frames that ASeconds make at AFps, rounded up; as a double, so that any duration fits.
+double FramesOf(double ASeconds, int AFps) { return std::ceil(ASeconds * AFps - 1e-9); }
+
+double DurationOf(const TCaptureOptions& AOptions, double AAnimationLength) {
+    if (AOptions.Duration) return *AOptions.Duration;
+    return AAnimationLength > 0 ? AAnimationLength : TCaptureOptions::DefaultDuration;
+}
 
 template <typename T> bool ParseNumber(const std::string& AText, T& AValue) {
     const char* end = AText.data() + AText.size();
@@ -26,18 +32,44 @@ template <typename T> bool ParseNumber(const std::string& AText, T& AValue) {
     return result.ec == std::errc() && result.ptr == end;
 }
 
+bool IsKnownOption(const std::string& AName) {
+    static const char* const known[] = {"--model", "--out",      "--gif",    "--width",    "--height",
+                                        "--fps",   "--start",    "--duration", "--frames", "--no-write",
+                                        "--verbose"};
+    return std::find(std::begin(known), std::end(known), AName) != std::end(known);
+}
+
+static_assert(TCaptureOptions::MaxFrames == 2'592'000, "the usage text and FrameLimitText name the limit");
+const char* const FrameLimitText = "a capture has at most 2592000 frames (a day at 30 frames a second)";
+
 } // namespace
+
+long TCaptureOptions::FrameCount(double AAnimationLength) const {
+    if (Frames) return *Frames;
+    // Parsing keeps a duration of its own within MaxFrames; only an animation's length is cut here.
+    const double frames = FramesOf(DurationOf(*this, AAnimationLength), Fps);
+    return frames > static_cast<double>(MaxFrames) ? MaxFrames : static_cast<long>(frames);
+}
+
+bool TCaptureOptions::FramesCut(double AAnimationLength) const {
+    return !Frames && FramesOf(DurationOf(*this, AAnimationLength), Fps) > static_cast<double>(MaxFrames);
+}
 
 std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string>& AArguments, std::string& AError) {
     TCaptureOptions options;
+    std::string durationText;
     for (std::size_t i = 0; i < AArguments.size(); ++i) {
         const std::string& name = AArguments[i];
-        if (name == "--no-write") {
-            options.NoWrite = true;
+        if (!IsKnownOption(name)) {
+            AError = name.rfind("--", 0) == 0 ? "unknown option " + name : "unexpected argument " + name;
+            return std::nullopt;
+        }
+        if (name == "--no-write" || name == "--verbose") {
+            (name == "--no-write" ? options.NoWrite : options.Verbose) = true;
             continue;
         }
         if (i + 1 >= AArguments.size()) {
-            AError = name.rfind("--", 0) == 0 ? name + " needs a value" : "unexpected argument " + name;
+            AError = name + " needs a value";
             return std::nullopt;
         }
         const std::string& value = AArguments[++i];
@@ -45,9 +77,13 @@ std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string
         if (name == "--model") {
             options.Model = value;
             ok = !value.empty();
+        } else if (name == "--out") {
+            options.OutDir = value;
+            ok = !value.empty();
+        } else if (name == "--gif") {
+            options.Gif = value;
+            ok = !value.empty();
         }
-        else if (name == "--out") options.OutDir = value;
-        else if (name == "--gif") options.Gif = value;
         else if (name == "--width") ok = ParseNumber(value, options.Width) && options.Width > 0 && options.Width <= 16384;
         else if (name == "--height") ok = ParseNumber(value, options.Height) && options.Height > 0 && options.Height <= 16384;
         else if (name == "--fps") ok = ParseNumber(value, options.Fps) && options.Fps > 0 && options.Fps <= 1000;
@@ -56,19 +92,26 @@ std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string
             double duration = 0;
             ok = ParseNumber(value, duration) && std::isfinite(duration) && duration >= 0;
             options.Duration = duration;
-        }
-        else if (name == "--frames") {
+            durationText = value;
+        } else if (name == "--frames") {
             long frames = 0;
             ok = ParseNumber(value, frames) && frames >= 0;
             options.Frames = frames;
-        } else {
-            AError = "unknown option " + name;
-            return std::nullopt;
+            if (ok && frames > TCaptureOptions::MaxFrames) {
+                AError = "--frames " + value + ": " + FrameLimitText;
+                return std::nullopt;
+            }
         }
         if (!ok) {
             AError = "invalid value \"" + value + "\" for " + name;
             return std::nullopt;
         }
+    }
+    // Checked once the rate is known, whichever option came first.
+    if (options.Duration && !options.Frames &&
+        FramesOf(*options.Duration, options.Fps) > static_cast<double>(TCaptureOptions::MaxFrames)) {
+        AError = "--duration " + durationText + " at " + std::to_string(options.Fps) + " frames a second: " + FrameLimitText;
+        return std::nullopt;
     }
     if (options.NoWrite && !options.Gif.empty()) {
         AError = "--gif writes a file: it cannot go with --no-write";

@@ -8,6 +8,9 @@ namespace velodra {
 
 struct TCaptureOptions {
     static constexpr double DefaultDuration = 3.0;
+    // The most frames one capture renders: a day at 30 frames a second. A duration beyond it would
+    // run for days, and counts beyond any integer would wrap.
+    static constexpr long MaxFrames = 2'592'000;
 
     std::string Model;        // a model file; empty: the demonstration
     std::string OutDir = "capture";
@@ -19,10 +22,13 @@ struct TCaptureOptions {
     std::string Gif;          // empty: no GIF
     std::optional<long> Frames; // overrides Duration
     bool NoWrite = false;
+    bool Verbose = false;     // the engine's debug log on stderr
 
     // Frames to render: Frames when given, else the duration x Fps (rounded up). Without a duration
-    // of its own it is AAnimationLength, or DefaultDuration when that is 0 (nothing plays).
+    // of its own it is AAnimationLength, or DefaultDuration when that is 0 (nothing plays). An
+    // animation longer than MaxFrames allow is cut there (FramesCut tells).
     long FrameCount(double AAnimationLength) const;
+    bool FramesCut(double AAnimationLength) const;
     // The animation time frame AIndex shows.
     double TimeOf(long AIndex) const { return Start + static_cast<double>(AIndex) / Fps; }
 };

@@ -1,52 +1,76 @@
 #include "GifWriter.hpp"
 
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Guid.hpp"
 #include "platform/image/Bitmap.hpp"
 
 #include <gif_lib.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velodra {
 
 struct TGifWriter::TState {
-    std::string FileName;
+    std::string FileName;  // where the finished GIF goes
+    std::string Temporary; // where it is written until then
     int Width, Height, Delay;
+    std::FILE* Stream = nullptr;
     GifFileType* File = nullptr;
+    int WriteError = 0; // errno of the first write that failed
     bool LoopWritten = false;
+
+    // Closes what is open and removes the temporary file: nothing is left of a GIF that failed.
+    void Discard() {
+        if (File) {
+            int ignored = 0; // the file goes anyway
+            EGifCloseFile(std::exchange(File, nullptr), &ignored);
+        }
+        if (Stream) std::fclose(std::exchange(Stream, nullptr));
+        std::remove(Temporary.c_str());
+    }
+
+    [[noreturn]] void Raise(const std::string& AReason) {
+        Discard();
+        throw Exception(Format("failed to write GIF \"%s\": %s", FileName, AReason));
+    }
+    // giflib's own code names no cause for a write that failed: the system's reason does.
+    [[noreturn]] void RaiseGif(int AGifError) {
+        const char* text = GifErrorString(AGifError); // null for a code giflib does not know
+        Raise(WriteError ? ErrnoText(WriteError) : text ? text : Format("giflib error %d", AGifError));
+    }
 };
 
-namespace {
-
-[[noreturn]] void Raise(const std::string& AFile, int AError) {
-    throw Exception(Format("failed to write GIF \"%s\": %s", AFile, std::string(GifErrorString(AError))));
-}
-
-} // namespace
-
 TGifWriter::TGifWriter(std::string AFileName, int AWidth, int AHeight, int ADelayCentiseconds)
-    : FState(new TState{std::move(AFileName), AWidth, AHeight, ADelayCentiseconds}) {
+    : FState(new TState{std::move(AFileName), {}, AWidth, AHeight, ADelayCentiseconds}) {
+    TState& s = *FState;
+    s.Temporary = s.FileName + "." + TGUID::NewGuid().ToHexString() + ".tmp";
+    // fopen creates with 0666 less the umask, as the PNG frames are; giflib's own file opening
+    // would make the GIF readable by its owner only.
+    errno = 0;
+    s.Stream = std::fopen(s.Temporary.c_str(), "wbx");
+    if (!s.Stream) throw Exception(Format("failed to write GIF \"%s\": %s", s.FileName, ErrnoText(errno ? errno : EACCES)));
     int error = 0;
-    FState->File = EGifOpenFileName(FState->FileName.c_str(), false, &error);
-    if (!FState->File) {
-        delete FState;
-        FState = nullptr;
-        throw Exception(Format("failed to write GIF: %s", std::string(GifErrorString(error))));
-    }
-    EGifSetGifVersion(FState->File, true);
-    if (EGifPutScreenDesc(FState->File, AWidth, AHeight, 8, 0, nullptr) == GIF_ERROR)
-        Raise(FState->FileName, FState->File->Error);
+    s.File = EGifOpen(&s, [](GifFileType* AFile, const GifByteType* ABytes, int ACount) -> int {
+        auto& state = *static_cast<TState*>(AFile->UserData);
+        if (state.WriteError != 0 || ACount < 0) return 0;
+        errno = 0;
+        const std::size_t written = std::fwrite(ABytes, 1, static_cast<std::size_t>(ACount), state.Stream);
+        if (written != static_cast<std::size_t>(ACount)) state.WriteError = errno ? errno : EIO;
+        return static_cast<int>(written);
+    }, &error);
+    if (!s.File) s.RaiseGif(error);
+    EGifSetGifVersion(s.File, true);
+    if (EGifPutScreenDesc(s.File, AWidth, AHeight, 8, 0, nullptr) == GIF_ERROR) s.RaiseGif(s.File->Error);
 }
 
 TGifWriter::~TGifWriter() {
-    if (!FState) return;
-    if (FState->File) {
-        int error = 0;
-        EGifCloseFile(FState->File, &error);
-    }
-    delete FState;
+    if (FState->Stream) FState->Discard();
 }
 
 void TGifWriter::AddFrame(const TBitmap& AFrame) {
@@ -79,7 +103,7 @@ void TGifWriter::AddFrame(const TBitmap& AFrame) {
         if (EGifPutExtensionLeader(s.File, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
             EGifPutExtensionBlock(s.File, sizeof(application), application) == GIF_ERROR ||
             EGifPutExtensionBlock(s.File, sizeof(loop), loop) == GIF_ERROR || EGifPutExtensionTrailer(s.File) == GIF_ERROR)
-            Raise(s.FileName, s.File->Error);
+            s.RaiseGif(s.File->Error);
         s.LoopWritten = true;
     }
     GraphicsControlBlock control{};
@@ -90,19 +114,23 @@ void TGifWriter::AddFrame(const TBitmap& AFrame) {
     const std::size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(s.File, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR ||
         EGifPutImageDesc(s.File, 0, 0, s.Width, s.Height, false, map.get()) == GIF_ERROR)
-        Raise(s.FileName, s.File->Error);
+        s.RaiseGif(s.File->Error);
     for (int y = 0; y < s.Height; ++y)
         if (EGifPutLine(s.File, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.Width), s.Width) ==
             GIF_ERROR)
-            Raise(s.FileName, s.File->Error);
+            s.RaiseGif(s.File->Error);
 }
 
 void TGifWriter::Close() {
-    if (!FState->File) return;
+    TState& s = *FState;
+    if (!s.Stream) return;
+    // The trailer's write is not checked by giflib: a failed one shows in WriteError.
     int error = 0;
-    GifFileType* file = FState->File;
-    FState->File = nullptr;
-    if (EGifCloseFile(file, &error) == GIF_ERROR) Raise(FState->FileName, error);
+    if (EGifCloseFile(std::exchange(s.File, nullptr), &error) == GIF_ERROR || s.WriteError != 0) s.RaiseGif(error);
+    errno = 0;
+    const int closed = std::fclose(std::exchange(s.Stream, nullptr));
+    if (closed != 0) s.Raise(ErrnoText(errno ? errno : EIO));
+    if (std::rename(s.Temporary.c_str(), s.FileName.c_str()) != 0) s.Raise(ErrnoText(errno));
 }
 
 } // namespace velodra

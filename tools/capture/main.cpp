@@ -6,8 +6,11 @@
 #include "ModelCapture.hpp"
 
 #include "ModelProgram.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/image/Bitmap.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +35,9 @@ int Capture(const TCaptureOptions& AOptions) {
         gif = std::make_unique<TGifWriter>(AOptions.Gif, AOptions.Width, AOptions.Height,
                                            std::max(1, static_cast<int>(100 / AOptions.Fps)));
     const long frames = AOptions.FrameCount(capture.AnimationLength());
+    if (AOptions.FramesCut(capture.AnimationLength()))
+        std::fprintf(stderr, "velodra-capture: the animation lasts %g s: only its first %ld frames are captured\n",
+                     capture.AnimationLength(), frames);
     const std::size_t residentAtStart = ResidentBytes();
     std::size_t residentAfterWarmUp = residentAtStart;
     const auto started = std::chrono::steady_clock::now();
@@ -59,17 +65,29 @@ int Capture(const TCaptureOptions& AOptions) {
     return 0;
 }
 
+// A full disk or a closed pipe shows only once the buffered text is flushed: the report of a capture
+// that did not arrive is a failure.
+int CheckStandardOutput(int ACode) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ACode;
+    const int error = errno;
+    std::fprintf(stderr, "velodra-capture: cannot write to standard output%s%s\n", error ? ": " : "",
+                 error ? ErrnoText(error).c_str() : "");
+    return ACode == 0 ? 1 : ACode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    ConfigureProgramLog(options && options->Verbose);
     if (!options) {
         std::fprintf(stderr, "velodra-capture: %s\n%s", error.c_str(), CaptureUsage);
         return 2;
     }
     try {
-        return Capture(*options);
+        return CheckStandardOutput(Capture(*options));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velodra-capture: %s\n", e.what());
         return 1;

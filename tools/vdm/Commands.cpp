@@ -15,6 +15,7 @@
 #include "platform/core/Text.hpp"
 #include "platform/json/JsonText.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -70,7 +71,7 @@ std::string TimestampText(double ADays) {
 
 TVDMFileContent ReadFile(const std::string& AFile) {
     std::ifstream stream = OpenFileForReading(AFile);
-    return ReadVDMFile(stream);
+    return ReadVDMFile(stream, DefaultMaxVDMPayloadBytes, AFile);
 }
 
 void PrintField(std::ostream& AOut, const char* AName, const std::string& AValue) {
@@ -86,7 +87,13 @@ void SaveDocument(const std::string& AOutput, const TVDMHeader& AHeader, const T
 // Runs the model builder in the folder that holds its image.
 std::unique_ptr<TModelDef> BuildDemoModel(const std::string& AAssetsFolder) {
     std::filesystem::path folder = AAssetsFolder;
-    if (folder.empty()) {
+    if (!folder.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) {
+            throw EFOpenError(Format("Cannot open the assets folder \"%s\". %s", AAssetsFolder,
+                                     error ? error.message() : ErrnoText(ENOTDIR)));
+        }
+    } else {
         folder = std::filesystem::exists("brick-c.jpg") ? std::filesystem::current_path()
                                                         : std::filesystem::path(VELODRA_DEMO_ASSETS_DIR);
     }

@@ -1,9 +1,14 @@
 #include "VdmTool.hpp"
 
+#include "defs/AssetsManager.hpp"
 #include "platform/core/Exceptions.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Text.hpp"
 
+#include <cerrno>
 #include <ostream>
+#include <streambuf>
 
 namespace velodra::vdmtool {
 
@@ -30,9 +35,12 @@ void PrintUsage(std::ostream& AOut) {
             "  --compact                 JSON without indentation\n"
             "  --assets DIR              demo-model only: the folder holding brick-c.jpg\n"
             "\n"
-            "  --log                     (any command) show the engine's debug log on standard error\n"
+            "  --verbose                 (any command; also --log) the engine's debug log on standard\n"
+            "                            error; without it only warnings and errors (or the level\n"
+            "                            VELODRA_LOG names: debug, warning, error, off)\n"
             "\n"
-            "exit status: 0 success, 1 a file could not be read or written, 2 wrong usage\n";
+            "exit status: 0 success, 1 a file could not be read or written (standard output too),\n"
+            "2 wrong usage\n";
 }
 
 namespace {
@@ -68,6 +76,47 @@ TOutputChoice ParseOutputOptions(const std::vector<std::string>& AArgs, std::siz
     return choice;
 }
 
+// Passes text on to another buffer and keeps the system's reason for the first write that failed:
+// errno tells it only right after the failing call.
+class TWriteErrorRecorder : public std::streambuf {
+public:
+    explicit TWriteErrorRecorder(std::streambuf& ATarget) : FTarget(ATarget) {}
+    int Error() const { return FError; }
+
+protected:
+    int_type overflow(int_type ACharacter) override {
+        if (traits_type::eq_int_type(ACharacter, traits_type::eof())) return traits_type::not_eof(ACharacter);
+        const char character = traits_type::to_char_type(ACharacter);
+        return xsputn(&character, 1) == 1 ? ACharacter : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* AText, std::streamsize ACount) override {
+        errno = 0;
+        const std::streamsize written = FTarget.sputn(AText, ACount);
+        if (written != ACount) Record();
+        return written;
+    }
+    int sync() override {
+        errno = 0;
+        const int result = FTarget.pubsync();
+        if (result != 0) Record();
+        return result;
+    }
+
+private:
+    void Record() {
+        if (FError == 0) FError = errno ? errno : EIO;
+    }
+
+    std::streambuf& FTarget;
+    int FError = 0;
+};
+
+// The files import reads, which convert does not.
+bool IsGltf(const std::string& AFile) {
+    const std::string extension = AsciiLowerCase(ExtractFileExt(AFile));
+    return extension == ".gltf" || extension == ".glb";
+}
+
 void ExpectArguments(const std::vector<std::string>& AArgs, std::size_t ACount, const char* ACommand) {
     if (AArgs.size() < ACount + 1 || (ACount >= 1 && AArgs[1].rfind("--", 0) == 0) ||
         (ACount >= 2 && AArgs[2].rfind("--", 0) == 0)) {
@@ -80,19 +129,27 @@ void ExpectArguments(const std::vector<std::string>& AArgs, std::size_t ACount, 
 int Run(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr);
 
 int Main(const std::vector<std::string>& AArguments, std::ostream& AOut, std::ostream& AErr) {
-    // The engine's debug log (skin checks and the like) is for developers: silent unless asked for.
     std::vector<std::string> AArgs;
-    bool showLog = false;
+    bool verbose = false;
     for (const std::string& argument : AArguments) {
-        if (argument == "--log") {
-            showLog = true;
+        if (argument == "--verbose" || argument == "--log") {
+            verbose = true;
         } else {
             AArgs.push_back(argument);
         }
     }
-    const TLogSink previousSink = SetDebugLogSink(showLog ? TLogSink() : TLogSink([](const std::string&) {}));
-    const int code = Run(AArgs, AOut, AErr);
-    SetDebugLogSink(previousSink);
+    ConfigureProgramLog(verbose);
+    TWriteErrorRecorder recorder(*AOut.rdbuf());
+    std::ostream out(&recorder);
+    const int code = Run(AArgs, out, AErr);
+    // A full disk shows at a write or only at the last flush: a dump that did not arrive is a
+    // failure, not a success that printed nothing.
+    out.flush();
+    if (!out) {
+        AErr << "velodra-vdm: cannot write to standard output"
+             << (recorder.Error() ? ": " + ErrnoText(recorder.Error()) : "") << '\n';
+        return code == Success ? Failure : code;
+    }
     return code;
 }
 
@@ -113,6 +170,10 @@ int Run(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream&
         if (command == "convert") {
             ExpectArguments(AArgs, 2, "convert");
             const TOutputChoice choice = ParseOutputOptions(AArgs, 3, false);
+            if (IsGltf(AArgs[1])) {
+                throw EUsage("convert reads model packages (.vdm), and \"" + AArgs[1] +
+                             "\" is a glTF model: import reads it (velodra-vdm import " + AArgs[1] + " OUT.vdm)");
+            }
             subject = AArgs[1];
             return RunConvert(AArgs[1], AArgs[2], choice);
         }

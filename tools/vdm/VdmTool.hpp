@@ -12,7 +12,7 @@ namespace velodra::vdmtool {
 
 // Exit codes.
 constexpr int Success = 0;
-constexpr int Failure = 1; // a file could not be read, decoded or written
+constexpr int Failure = 1; // a file could not be read, decoded or written, or standard output failed
 constexpr int UsageError = 2;
 
 // How convert and demo-model write their output; unset fields keep the defaults of each command.
@@ -36,8 +36,9 @@ int RunDemoModel(const std::string& AOutput, const TOutputChoice& AChoice);
 // A glTF model (".gltf", ".glb") saved as a package; its images are written beside the package.
 int RunImport(const std::string& AInput, const std::string& AOutput, const TOutputChoice& AChoice);
 
-// Parses the command line and runs the command; errors go to AErr. "--log" anywhere lets the
-// engine's debug log through to stderr.
+// Parses the command line and runs the command; errors go to AErr. "--verbose" (or "--log")
+// anywhere lets the engine's debug log through to stderr; without it only warnings and errors go
+// there. Text that cannot be written to AOut (standard output) is a failure with a message.
 int Main(const std::vector<std::string>& AArguments, std::ostream& AOut, std::ostream& AErr);
 
 } // namespace velodra::vdmtool

@@ -85,6 +85,8 @@ TVelodraLoader* TVelodraLoader::GetLoaderByExtension(const std::string& AExtensi
     return TLoaderRegistry::Loaders().Find(AsciiLowerCase(AExtension));
 }
 
+std::vector<std::string> TVelodraLoader::RegisteredExtensions() { return TLoaderRegistry::Loaders().Extensions(); }
+
 std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromStream(std::istream& AStream,
                                                                           const TVelodraLoadOptions& AOptions) {
     // Without asset packages there is no definition to take from one: the stream is always read.
@@ -92,8 +94,11 @@ std::unique_ptr<TModelDef> TVelodraLoader::LoadUndefinedModelDefFromStream(std::
         AOptions.FileInfo.Ext.empty() ? ExtractFileExt(AOptions.FileInfo.PathOrUID) : AOptions.FileInfo.Ext;
     TVelodraLoader* loader = GetLoaderByExtension(extension);
     if (loader == nullptr) {
-        throw EVelodraLoaderException(Format("model format not supported: %s - check if unit is included \"Velodra%s.Loader",
-                                             AOptions.FileInfo.PathOrUID, extension));
+        // What the user can do about it: give a file of a format that is read.
+        std::string known;
+        for (const std::string& registered : RegisteredExtensions()) known += (known.empty() ? "" : ", ") + registered;
+        throw EVelodraLoaderException(Format("model format not supported: %s - the known extensions are %s",
+                                             AOptions.FileInfo.PathOrUID, known.empty() ? "none" : known));
     }
     TVelodraLoadOptions options = AOptions;
     options.FileInfo.Ext = extension;

@@ -8,6 +8,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velodra {
 
@@ -48,9 +49,12 @@ public:
     static void UnregisterLoader(const std::string& AExtension);
     // The extension is lower-cased first; nullptr when no loader is registered for it.
     static TVelodraLoader* GetLoaderByExtension(const std::string& AExtension);
+    // The extensions loaders are registered for, lower-case with their dot, in alphabetical order.
+    static std::vector<std::string> RegisteredExtensions();
 
     // Reads a definition with the loader the extension chooses (the options' Ext, else the path's).
-    // Raises EVelodraLoaderException when no loader is registered for it.
+    // Raises EVelodraLoaderException "model format not supported: <path> - the known extensions are
+    // ..." when no loader is registered for it.
     static std::unique_ptr<TModelDef> LoadUndefinedModelDefFromStream(std::istream& AStream,
                                                                       const TVelodraLoadOptions& AOptions);
     static std::unique_ptr<TModelDef> LoadUndefinedModelDefFromStream(std::istream& AStream, void* APackage,

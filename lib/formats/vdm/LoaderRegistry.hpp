@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velodra {
 
@@ -20,6 +21,12 @@ public:
     T* Find(const std::string& AExtension) const {
         const auto it = FEntries.find(AExtension);
         return it == FEntries.end() ? nullptr : it->second.get();
+    }
+    // The registered extensions in alphabetical order.
+    std::vector<std::string> Extensions() const {
+        std::vector<std::string> extensions;
+        for (const auto& entry : FEntries) extensions.push_back(entry.first);
+        return extensions;
     }
 
 private:

@@ -108,7 +108,7 @@ std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std
     return stored;
 }
 
-TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload) {
+TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload, const std::string& ASourceName) {
     if (AHeader.Format == static_cast<std::uint32_t>(TVDMFormat::JSON)) {
         TJSONDocument document;
         try {
@@ -117,14 +117,18 @@ TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload) 
             // The message the loader is known by, then what is wrong and where.
             throw Exception("failed to read json data: " + error.Message());
         }
-        if (!document.Root().IsObject()) throw EInvalidCast();
+        if (!document.Root().IsObject()) {
+            const std::string source = ASourceName.empty() ? "" : " of \"" + ASourceName + "\"";
+            throw EInvalidCast(Format("Invalid class typecast - the document%s is a JSON %s, where a model object was expected",
+                                      source, document.Root().KindName()));
+        }
         return document;
     }
     if (AHeader.Format == static_cast<std::uint32_t>(TVDMFormat::BSON)) return BSONToJSON(APayload);
     throw Exception("invalid VDM format set");
 }
 
-TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes) {
+TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes, const std::string& ASourceName) {
     TVDMFileContent content;
     content.Header = TVDMHeader::Read(AStream);
     if (!IsKnownFormat(content.Header.Format)) throw Exception("invalid VDM format set");
@@ -141,7 +145,7 @@ TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes) {
     }
     std::string payload = ReadVDMPayload(AStream, content.Header, AMaxBytes, &content.StoredPayloadBytes);
     content.PayloadBytes = payload.size();
-    content.Document = DecodeVDMPayload(content.Header, std::move(payload));
+    content.Document = DecodeVDMPayload(content.Header, std::move(payload), ASourceName);
     return content;
 }
 

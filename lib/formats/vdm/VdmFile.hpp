@@ -37,12 +37,14 @@ std::string ReadVDMPayload(std::istream& AStream, const TVDMHeader& AHeader, std
                            std::size_t* AStoredBytes = nullptr);
 
 // Parses a payload of the header's format: "failed to read json data: " and the reader's cause with
-// its byte offset for text that is not JSON,
-// an invalid-cast error for JSON that is not an object, "failed to read bson data" for BSON that is
-// not a document, "invalid VDM format set" for another format.
-TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload);
+// its byte offset for text that is not JSON; for JSON that is not an object an invalid-cast error,
+// "Invalid class typecast - the document of "<ASourceName>" is a JSON <kind>, where a model object
+// was expected" (without the name when ASourceName is empty); "failed to read bson data" for BSON
+// that is not a document, "invalid VDM format set" for another format.
+TJSONDocument DecodeVDMPayload(const TVDMHeader& AHeader, std::string APayload, const std::string& ASourceName = {});
 
 // Header, payload and document of a whole file; the format is checked before the payload is read.
-TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes = DefaultMaxVDMPayloadBytes);
+TVDMFileContent ReadVDMFile(std::istream& AStream, std::size_t AMaxBytes = DefaultMaxVDMPayloadBytes,
+                            const std::string& ASourceName = {});
 
 } // namespace velodra

@@ -15,7 +15,7 @@ std::unique_ptr<TModelDef> TVelodraLoaderVDM::LoadModelDefFromStream(std::istrea
                                                                     const TVelodraLoadOptions& AOptions) {
     TCurrentLoaderScope current(this, AOptions);
     // Without asset packages there is never a definition to take from one: the file is read.
-    const TVDMFileContent content = ReadVDMFile(AStream, MaxPayloadBytes);
+    const TVDMFileContent content = ReadVDMFile(AStream, MaxPayloadBytes, AOptions.FileInfo.PathOrUID);
     return ModelDefFromDocument(content.Document.Root(), AOptions);
 }
 
