@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace velodra {
@@ -56,7 +58,9 @@ std::optional<TWindowOptions> ParseWindowOptions(const std::vector<std::string>&
     bool haveFile = false;
     for (std::size_t i = 0; i < AArguments.size(); ++i) {
         const std::string& argument = AArguments[i];
-        if (argument == "--run-for") {
+        if (argument == "--verbose") {
+            options.Verbose = true;
+        } else if (argument == "--run-for") {
             if (i + 1 >= AArguments.size()) {
                 AError = "--run-for needs a value";
                 return std::nullopt;
@@ -88,8 +92,9 @@ std::optional<TWindowOptions> ParseWindowOptions(const std::vector<std::string>&
 
 namespace {
 
-// Pumps the loop for ASeconds and reports the frames the viewport delivered and the longest gap.
-void RunMeasured(TApplication& AApplication, TForm1& AForm, double ASeconds) {
+// Pumps the loop for ASeconds and reports the frames the viewport delivered and the longest gap on
+// standard output; false when that could not be written.
+bool RunMeasured(TApplication& AApplication, TForm1& AForm, double ASeconds) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     auto lastFrame = start;
@@ -108,9 +113,10 @@ void RunMeasured(TApplication& AApplication, TForm1& AForm, double ASeconds) {
     }
     const double seconds = std::chrono::duration<double>(clock::now() - start).count();
     const std::int64_t delivered = first < 0 ? 0 : frames - first + 1;
+    AForm.Close();
     std::printf("%lld frames in %.1f s: %.1f frames a second, longest frame %.1f ms\n",
                 static_cast<long long>(delivered), seconds, delivered / seconds, longest * 1000.0);
-    AForm.Close();
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 std::string Reason(std::exception_ptr AError) {
@@ -144,8 +150,11 @@ int RunModelWindow(const std::string& AProgram, TModelView AView, double ARunFor
             TForm1* form = TModelProgram::CreateMainForm(application, false, std::move(AView));
             if (AModelRequired && !form->FModel) return 1;
             form->Show();
-            if (ARunFor > 0.0) RunMeasured(application, *form, ARunFor);
-            else application.Run();
+            if (ARunFor > 0.0 && !RunMeasured(application, *form, ARunFor)) {
+                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", AProgram.c_str(), std::strerror(errno));
+                return 1;
+            }
+            if (ARunFor <= 0.0) application.Run();
         }
         return 0;
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 //   velodra-demo --run-for SECONDS runs that long, then prints how steadily frames came and ends
 #include "ModelProgram.hpp"
 
+#include "platform/core/Log.hpp"
+
 #include <cstdio>
 
 using namespace velodra;
@@ -12,9 +14,10 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc), false, error);
     if (!options) {
-        std::fprintf(stderr, "velodra-demo: %s\nusage: velodra-demo [--run-for SECONDS]\n", error.c_str());
+        std::fprintf(stderr, "velodra-demo: %s\nusage: velodra-demo [--run-for SECONDS] [--verbose]\n", error.c_str());
         return 2;
     }
+    ConfigureProgramLog(options->Verbose);
     // An error of start-up (a missing texture) is shown in the title and on stderr; the window stays.
     return RunModelWindow("velodra-demo", TModelView::Demonstration(), options->RunFor, false);
 }

@@ -88,7 +88,7 @@ template <class TUnbind> bool UnbindLogged(const char* AWhat, TUnbind&& AUnbind)
         AUnbind();
         return true;
     } catch (const std::exception& e) {
-        DebugLog(Format("<WARNING> TVelodraContextOpenGLES.DoDrawPrimitivesBatch: %s: %s", AWhat, e.what()));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> TVelodraContextOpenGLES.DoDrawPrimitivesBatch: %s: %s", AWhat, e.what()));
         return false;
     }
 }

@@ -23,7 +23,7 @@ void TVelodraContextOpenGLES::ReportReadBackError(const std::string& AMessage) {
     // A failure that repeats frame after frame is logged once, until a read-back succeeds again.
     if (AMessage == FLastReadBackError) return;
     FLastReadBackError = AMessage;
-    DebugLog(AMessage);
+    DebugLog(TLogLevel::Error, AMessage);
 }
 
 bool TVelodraContextOpenGLES::DoCopyToBits(void* ABits, int APitch, const TRect& ARect) {

@@ -82,7 +82,7 @@ void WriteTextureReport(const std::string& AMessage) {
     const std::filesystem::path file = std::filesystem::path(CommonAppDataFolder()) / "velodra3d.context.log";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out << text;
-    if (!out) DebugLog("<ERROR> cannot write the context report " + file.string());
+    if (!out) DebugLog(TLogLevel::Error, "<ERROR> cannot write the context report " + file.string());
 }
 
 } // namespace

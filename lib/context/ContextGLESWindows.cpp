@@ -300,7 +300,7 @@ void RegisterContextOpenGLWindows() {
         TContextManager::RegisterContext(ContextOpenGLWindowsClass(), true);
         DebugLog("Velodra3D TContextOpenGLWindows context registered [at runtime]");
     } catch (const std::exception& e) {
-        DebugLog(e.what());
+        DebugLog(TLogLevel::Error, e.what());
     }
 }
 

@@ -70,13 +70,13 @@ std::array<TVector3D, 4> TransposedRows(const TMatrix3D& AMatrix) {
 // ---- errors ----
 
 void TVelodraContext::RaiseContextException(TObject* ASender, const std::string& AMessage) {
-    DebugLog("[Context Exception]: " + AMessage);
+    DebugLog(TLogLevel::Error, "[Context Exception]: " + AMessage);
     if (const auto& callback = Globals().ExceptionCallback) callback(ASender, TContextExceptionKind::Context, AMessage);
     throw EContext3DException(AMessage);
 }
 
 void TVelodraContext::RaiseInitializationException(TObject* ASender, const std::string& AMessage) {
-    DebugLog("[Initialization Exception]: " + AMessage);
+    DebugLog(TLogLevel::Error, "[Initialization Exception]: " + AMessage);
     if (const auto& callback = Globals().ExceptionCallback)
         callback(ASender, TContextExceptionKind::Initialization, AMessage);
     throw Exception(AMessage);
@@ -91,7 +91,7 @@ void TVelodraContext::LogDroppedInDesignTime(const char* AOperation) {
     } catch (...) {
         // The text above already says what kind of exception it was.
     }
-    DebugLog(Format("<WARNING> %s: error dropped at design time: %s", AOperation, message));
+    DebugLog(TLogLevel::Warning, Format("<WARNING> %s: error dropped at design time: %s", AOperation, message));
 }
 
 std::string TVelodraContext::AnnotateCompileLog(const std::string& ALog, const std::string& ASource) {
@@ -115,7 +115,7 @@ void TVelodraContext::ReportShaderCompileError(TObject* ASender, const std::stri
     const std::string annotated = AnnotateCompileLog(ALog, ASource);
     const std::string message =
         twoPlaceholders ? Format(AFormat, AName, annotated) : Format(AFormat, AName) + annotated;
-    DebugLog("[Shader Compile Exception]: " + message);
+    DebugLog(TLogLevel::Error, "[Shader Compile Exception]: " + message);
     if (const auto& callback = Globals().ExceptionCallback)
         callback(ASender, TContextExceptionKind::ShaderCompile, message);
     if (ARaise && RaiseOnCompileError()) throw EContext3DException(message);

@@ -15,7 +15,7 @@ void GLAPIENTRY LogDebugMessage(GLenum /*ASource*/, GLenum AType, GLuint /*AId*/
     // Only errors: performance and portability notes of the driver would flood the log every frame.
     if (AType != GL_DEBUG_TYPE_ERROR || !AMessage) return;
     const std::string text = ALength >= 0 ? std::string(AMessage, static_cast<std::size_t>(ALength)) : std::string(AMessage);
-    DebugLog("<ERROR> OpenGL: " + text);
+    DebugLog(TLogLevel::Error, "<ERROR> OpenGL: " + text);
 }
 
 } // namespace

@@ -110,10 +110,11 @@ TTextureBitmap* TVelodraTextureAsset::GetBitmap() {
 
     std::string path = OriginalFilename;
     if (!FileExists(path)) {
+        // Found under its plain name, the texture is no news: only its absence is a warning.
         DebugLog(Format("failed to load texture %s (\"%s\") [%s]", OriginalFilename, Filename, Id.ToString()));
         path = Filename;
         if (!FileExists(path)) {
-            DebugLog(Format("failed to load texture %s (\"%s\") [%s]", OriginalFilename, Filename, Id.ToString()));
+            DebugLog(TLogLevel::Warning, Format("failed to load texture %s (\"%s\") [%s]", OriginalFilename, Filename, Id.ToString()));
             return nullptr;
         }
     }

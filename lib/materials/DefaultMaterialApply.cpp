@@ -40,7 +40,7 @@ void TVelodraDefaultMaterial::DoApply(TContext3D& AContext) {
     } catch (Exception& e) {
         // Reported once; the material then draws nothing until a change rebuilds it.
         FErrorOnBuildingShader = true;
-        DebugLog(Format("%s - failed to compile shader ...", SourceTitle(FOwnerSource)) + "\r\n" + e.Message());
+        DebugLog(TLogLevel::Error, Format("%s - failed to compile shader ...", SourceTitle(FOwnerSource)) + "\r\n" + e.Message());
         throw;
     }
     if (!context || !context->IsContextAvailable()) return;

@@ -49,21 +49,21 @@ TVelodraAnimation::TAnimationFileReader TVelodraAnimation::SetAnimationFileReade
 //     logged as "<ERROR> failed to auto-load TVelodraAnimation \"%s\" from \"%s\"" (V, the path).
 void TVelodraAnimation::SetSource(const std::string& AValue) {
     if (FDef) {
-        DebugLog(Format("<WARNING> Existing TVelodraAnimation \"%s\" cannot be replaced with \"%s\"", Source(), AValue));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> Existing TVelodraAnimation \"%s\" cannot be replaced with \"%s\"", Source(), AValue));
         return;
     }
     auto* model = dynamic_cast<TVelodraModel*>(Parent());
     if (!model) {
-        DebugLog(Format("<WARNING> Owner of TVelodraAnimation \"%s\" not a TVelodraModel", AValue));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> Owner of TVelodraAnimation \"%s\" not a TVelodraModel", AValue));
         return;
     }
     TVelodraAnimationManager* manager = model->AnimationManager();
     if (!manager) {
-        DebugLog(Format("<WARNING> Missing AnimationManager in TVelodraModel \"%s\"", AValue));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> Missing AnimationManager in TVelodraModel \"%s\"", AValue));
         return;
     }
     if (manager->GetAnimation(AValue)) {
-        DebugLog(Format("<WARNING> Animation \"%s\" already exists in TVelodraModel", AValue));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> Animation \"%s\" already exists in TVelodraModel", AValue));
         return;
     }
     if (!FManager) {
@@ -74,7 +74,7 @@ void TVelodraAnimation::SetSource(const std::string& AValue) {
 
     TModelDef* modelDef = model->ModelDef();
     if (!modelDef) {
-        DebugLog(Format("<WARNING> TVelodraModel definition of animation \"%s\" not assigned", AValue));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> TVelodraModel definition of animation \"%s\" not assigned", AValue));
         return;
     }
     const std::string path = (std::filesystem::path(modelDef->Filename).parent_path() / AValue).string();
@@ -93,8 +93,8 @@ void TVelodraAnimation::SetSource(const std::string& AValue) {
         TAnimationDef* loaded = def.release();
         LoadFromAnimationDef(loaded);
     } catch (const std::exception& e) {
-        DebugLog(Format("<ERROR> failed to auto-load TVelodraAnimation \"%s\" from \"%s\"", AValue, path));
-        DebugLog(e.what());
+        DebugLog(TLogLevel::Error, Format("<ERROR> failed to auto-load TVelodraAnimation \"%s\" from \"%s\"", AValue, path));
+        DebugLog(TLogLevel::Error, e.what());
     }
 }
 

@@ -59,7 +59,7 @@ void TVelodraArmature::AttachTarget(TControllerDef* AController, const std::vect
     TComponent* target = model ? model->FindControlByDeepSearch(id) : nullptr;
     if (!target) {
         if (model && !id.empty() && model->Name() == id) {
-            DebugLog(Format("<WARNING> Armature controller using model instance \"%s\" as target!", id));
+            DebugLog(TLogLevel::Warning, Format("<WARNING> Armature controller using model instance \"%s\" as target!", id));
             target = model;
         } else {
             if (model) model->DebugOut(true);

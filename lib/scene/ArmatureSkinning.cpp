@@ -109,7 +109,7 @@ void TVelodraArmature::RebuildBinding(TSkinBinding& ABinding) {
         ABinding.Usable = true;
     } catch (const std::exception& e) {
         // Said once: the mesh keeps its bind pose instead of failing every frame.
-        DebugLog(Format("ERROR: mesh `%s` cannot be skinned: %s", ABinding.Mesh->Name(), e.what()));
+        DebugLog(TLogLevel::Error, Format("ERROR: mesh `%s` cannot be skinned: %s", ABinding.Mesh->Name(), e.what()));
     }
 }
 

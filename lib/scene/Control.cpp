@@ -211,7 +211,7 @@ void TVelodraControl::DoDuplicate(const TVelodraControl& ASource, const TDuplica
         const auto it = AMap.find(entry.Identity);
         auto* copy = it == AMap.end() ? nullptr : dynamic_cast<TVelodraControl*>(it->second);
         if (!copy) {
-            DebugLog(Format("<WARNING> TVelodraControl.DoDuplicate - cannot find duplicated control %s", entry.Name));
+            DebugLog(TLogLevel::Warning, Format("<WARNING> TVelodraControl.DoDuplicate - cannot find duplicated control %s", entry.Name));
             continue;
         }
         AddControl(entry.Name, copy);

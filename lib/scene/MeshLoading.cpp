@@ -45,7 +45,7 @@ void TVelodraMesh::LoadMaterialFromDefinition(TMeshDef& ADef) {
     if (source) {
         SetMaterialSource(source);
     } else {
-        DebugLog(Format("<WARNING> material `%s` of mesh `%s` not found - the mesh is drawn without material",
+        DebugLog(TLogLevel::Warning, Format("<WARNING> material `%s` of mesh `%s` not found - the mesh is drawn without material",
                         reference->Reference ? reference->Reference->Id : reference->Id, ADef.Id));
     }
     const TMaterialDef* material = reference->Reference;

@@ -72,7 +72,7 @@ const TPropertyTarget* TPropertyKeyAnimation::ResolveElement(TElement& AElement)
         if (!AElement.Property) {
             if (!AElement.Reported) {
                 AElement.Reported = true;
-                DebugLog(Format("<WARNING> %s: property \"%s\" not found on %s", Name(), PropertyName(),
+                DebugLog(TLogLevel::Warning, Format("<WARNING> %s: property \"%s\" not found on %s", Name(), PropertyName(),
                                 AElement.Target->Name()));
             }
             return nullptr;
@@ -131,14 +131,14 @@ bool TPropertyKeyAnimation::BeginLoading(TCustomInterpolatorDef& ADef) {
     SetEnabled(false);
     if (ADef.Duration < 0.0f) SetInverse(true);
     if (!(ADef.Duration > 0.0f) || !std::isfinite(ADef.Duration))
-        DebugLog(Format("<WARNING> %s: duration %n is not a positive number - the track stays at its first key",
+        DebugLog(TLogLevel::Warning, Format("<WARNING> %s: duration %n is not a positive number - the track stays at its first key",
                         QualifiedName, static_cast<double>(ADef.Duration)));
     if (FKeys.Count() > 0) {
-        DebugLog(Format("<WARNING> Keys already filled in %s - clearing now", QualifiedName));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> Keys already filled in %s - clearing now", QualifiedName));
         FKeys.Clear();
     }
     if (!KeyTimesPlayable(ADef)) {
-        DebugLog(Format("<ERROR> %s: key times not finite or not in ascending order - the track writes nothing",
+        DebugLog(TLogLevel::Error, Format("<ERROR> %s: key times not finite or not in ascending order - the track writes nothing",
                         QualifiedName));
         return false;
     }

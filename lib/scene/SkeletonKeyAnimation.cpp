@@ -61,7 +61,7 @@ template <class F> void TSkeletonKeyAnimation::ForEachInterpolator(F&& AStep) {
             failure = "unknown exception";
         }
         if (i < FInterpolators.size() && FInterpolators[i] == interpolator) FFailed[i] = true;
-        DebugLog(Format("<ERROR> key animation %s left out until the animation starts again - %s",
+        DebugLog(TLogLevel::Error, Format("<ERROR> key animation %s left out until the animation starts again - %s",
                         interpolator->Name(), failure));
     }
     if (model) {
@@ -76,7 +76,7 @@ void TSkeletonKeyAnimation::Start() {
         return;
     }
     if (!(Duration() > 0.0) || !std::isfinite(Duration())) {
-        DebugLog(Format("<WARNING> animation %s not started - its length %n is not a positive number",
+        DebugLog(TLogLevel::Warning, Format("<WARNING> animation %s not started - its length %n is not a positive number",
                         Owner() ? Owner()->Name() : Name(), Duration()));
         return;
     }

@@ -44,7 +44,7 @@ TCompositeRenderer::~TCompositeRenderer() {
     try {
         DestroyRenderTargets(true);
     } catch (const std::exception& e) {
-        DebugLog(Format("<ERROR> %s - freeing the render targets failed: %s", ClassName(), e.what()));
+        DebugLog(TLogLevel::Error, Format("<ERROR> %s - freeing the render targets failed: %s", ClassName(), e.what()));
     }
 }
 

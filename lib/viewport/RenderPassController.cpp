@@ -46,7 +46,7 @@ TVelodraRenderPassController::~TVelodraRenderPassController() {
     try {
         if (FViewport && !FViewport->IsViewportDestroying()) SetViewport(nullptr);
     } catch (const std::exception& e) {
-        DebugLog(Format("<ERROR> %s - detaching from the viewport failed: %s", ClassName(), e.what()));
+        DebugLog(TLogLevel::Error, Format("<ERROR> %s - detaching from the viewport failed: %s", ClassName(), e.what()));
     }
     FViewport = nullptr;
     FreeOwnedRenderer();
@@ -493,7 +493,7 @@ TMatrix3D TVelodraRenderPassController::GetCurrentModelViewProjectionMatrix() co
 TTexture* TVelodraRenderPassController::GetOutputTexture() const {
     TVelodraTextureBitmap* bitmap = FViewport ? GetFBOTexture() : nullptr;
     if (!bitmap) {
-        DebugLog(Format("<WARNING> %s - Output-Texture not assigned, maybe because Viewport not linked", ClassName()));
+        DebugLog(TLogLevel::Warning, Format("<WARNING> %s - Output-Texture not assigned, maybe because Viewport not linked", ClassName()));
         return nullptr;
     }
     return &bitmap->Texture();

@@ -34,7 +34,7 @@ TRenderer::~TRenderer() {
     try {
         DestroyContext();
     } catch (const std::exception& e) {
-        DebugLog(Format("<ERROR> %s - freeing the renderer context failed: %s", ClassName(), e.what()));
+        DebugLog(TLogLevel::Error, Format("<ERROR> %s - freeing the renderer context failed: %s", ClassName(), e.what()));
     }
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -74,6 +78,79 @@ TEST(Log, ASinkThatThrowsOrLogsNeverFailsTheCaller) {
     DebugLog("after");
     SetDebugLogSink(std::move(previous));
     EXPECT_EQ(seen, (std::vector<std::string>{"echo", "after"}));
+}
+
+// What ABody writes on stderr (file descriptor 2), through a temporary file.
+template <typename TBody> std::string Stderr(TBody ABody) {
+    char name[] = "/tmp/velodra-log-XXXXXX";
+    const int file = mkstemp(name);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    ABody();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(name);
+    return text.str();
+}
+
+// Programs show warnings and errors, all of the log when asked; a sink (a test's) still gets it all.
+TEST(Log, StderrShowsTheLinesAtItsLevelAndASinkGetsEveryLine) {
+    const TLogLevel previous = StderrLogLevel();
+    const auto logEachLevel = [] {
+        DebugLog("a debug line");
+        DebugLog(TLogLevel::Warning, "<WARNING> a warning");
+        DebugLog(TLogLevel::Error, "<ERROR> an error");
+    };
+    const struct {
+        TLogLevel Level;
+        const char* Expected;
+    } cases[] = {
+        {TLogLevel::Debug, "a debug line\n<WARNING> a warning\n<ERROR> an error\n"},
+        {TLogLevel::Warning, "<WARNING> a warning\n<ERROR> an error\n"},
+        {TLogLevel::Error, "<ERROR> an error\n"},
+        {TLogLevel::Off, ""},
+    };
+    for (const auto& c : cases) {
+        SetStderrLogLevel(c.Level);
+        EXPECT_EQ(Stderr(logEachLevel), c.Expected) << static_cast<int>(c.Level);
+    }
+    SetStderrLogLevel(TLogLevel::Off);
+    TLogCapture capture;
+    EXPECT_EQ(Stderr(logEachLevel), "");
+    EXPECT_EQ(capture.Lines().size(), 3u);
+    SetStderrLogLevel(previous);
+}
+
+TEST(Log, AProgramsLevelComesFromVerboseOrTheEnvironment) {
+    const TLogLevel previous = StderrLogLevel();
+    const char* before = std::getenv("VELODRA_LOG");
+    const std::string saved = before ? before : "";
+    const struct {
+        const char* Environment; // nullptr: not set
+        bool Verbose;
+        TLogLevel Expected;
+    } cases[] = {
+        {nullptr, false, TLogLevel::Warning}, {nullptr, true, TLogLevel::Debug},
+        {"DEBUG", false, TLogLevel::Debug},   {"error", false, TLogLevel::Error},
+        {"off", true, TLogLevel::Debug},      {"loud", false, TLogLevel::Warning},
+    };
+    for (const auto& c : cases) {
+        if (c.Environment) setenv("VELODRA_LOG", c.Environment, 1);
+        else unsetenv("VELODRA_LOG");
+        const std::string said = Stderr([&] { ConfigureProgramLog(c.Verbose); });
+        EXPECT_EQ(StderrLogLevel(), c.Expected) << (c.Environment ? c.Environment : "(unset)") << " " << c.Verbose;
+        // An unknown level is named, once, rather than ignored in silence.
+        EXPECT_EQ(said.find("VELODRA_LOG=\"loud\"") != std::string::npos, c.Environment && std::string(c.Environment) == "loud") << said;
+    }
+    if (before) setenv("VELODRA_LOG", saved.c_str(), 1);
+    else unsetenv("VELODRA_LOG");
+    SetStderrLogLevel(previous);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ModelProgram.hpp"
 
 #include "defs/ModelDef.hpp"
+#include "platform/core/Log.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -15,9 +16,10 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc), true, error);
     if (!options) {
-        std::fprintf(stderr, "velodra-view: %s\nusage: velodra-view FILE [--run-for SECONDS]\n", error.c_str());
+        std::fprintf(stderr, "velodra-view: %s\nusage: velodra-view FILE [--run-for SECONDS] [--verbose]\n", error.c_str());
         return 2;
     }
+    ConfigureProgramLog(options->Verbose);
     // The file is read before any window opens, so that a file that cannot be shown ends the program
     // at once.
     std::unique_ptr<TModelDef> definition;

@@ -77,7 +77,7 @@ public:
             channels.push_back(std::move(read));
         }
         if (skippedWeights)
-            DebugLog(Format("<WARNING> glTF \"%s\": %s: morph target weights are not imported", FContext.Source.Name, FWhere));
+            DebugLog(TLogLevel::Warning, Format("<WARNING> glTF \"%s\": %s: morph target weights are not imported", FContext.Source.Name, FWhere));
         return channels;
     }
 

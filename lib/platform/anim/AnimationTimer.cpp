@@ -116,9 +116,9 @@ void TAnimationTimer::Step() {
             try {
                 throw;
             } catch (const std::exception& e) {
-                DebugLog(std::string("<ERROR> animation step: ") + e.what());
+                DebugLog(TLogLevel::Error, std::string("<ERROR> animation step: ") + e.what());
             } catch (...) {
-                DebugLog("<ERROR> animation step: unknown exception");
+                DebugLog(TLogLevel::Error, "<ERROR> animation step: unknown exception");
             }
         }
     }

@@ -14,7 +14,7 @@ TContextShader::~TContextShader() {
     try {
         TContextManager::FinalizeShader(*this);
     } catch (const std::exception& e) {
-        DebugLog(std::string("<ERROR> failed to release shader \"") + FName + "\": " + e.what());
+        DebugLog(TLogLevel::Error, std::string("<ERROR> failed to release shader \"") + FName + "\": " + e.what());
     }
 }
 

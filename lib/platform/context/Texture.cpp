@@ -15,7 +15,7 @@ TTexture::~TTexture() {
     try {
         TContextManager::FinalizeTexture(*this);
     } catch (const std::exception& e) {
-        DebugLog(std::string("<ERROR> failed to release texture: ") + e.what());
+        DebugLog(TLogLevel::Error, std::string("<ERROR> failed to release texture: ") + e.what());
     }
 }
 

@@ -1,8 +1,11 @@
 #include "platform/core/Log.hpp"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace velodra {
 
@@ -18,7 +21,18 @@ TLogSink& CurrentSink() {
     return sink;
 }
 
-void WriteToStderr(std::string_view ALine) {
+std::optional<TLogLevel> LevelOfEnvironment() {
+    const char* text = std::getenv("VELODRA_LOG");
+    return text ? ParseLogLevel(text) : std::nullopt;
+}
+
+std::atomic<TLogLevel>& Threshold() {
+    static std::atomic<TLogLevel> threshold{LevelOfEnvironment().value_or(TLogLevel::Warning)};
+    return threshold;
+}
+
+void WriteToStderr(TLogLevel ALevel, std::string_view ALine) {
+    if (ALevel < Threshold().load(std::memory_order_relaxed)) return;
     std::fwrite(ALine.data(), 1, ALine.size(), stderr);
     std::fputc('\n', stderr);
 }
@@ -28,15 +42,17 @@ thread_local bool InsideSink = false;
 
 } // namespace
 
-void DebugLog(std::string_view ALine) {
+void DebugLog(std::string_view ALine) { DebugLog(TLogLevel::Debug, ALine); }
+
+void DebugLog(TLogLevel ALevel, std::string_view ALine) {
     if (InsideSink) {
-        WriteToStderr(ALine);
+        WriteToStderr(ALevel, ALine);
         return;
     }
     std::lock_guard lock(LogMutex());
     TLogSink& sink = CurrentSink();
     if (!sink) {
-        WriteToStderr(ALine);
+        WriteToStderr(ALevel, ALine);
         return;
     }
     // Logging never fails its caller: a line the sink cannot take goes to stderr.
@@ -44,9 +60,35 @@ void DebugLog(std::string_view ALine) {
     try {
         sink(std::string(ALine));
     } catch (...) {
-        WriteToStderr(ALine);
+        WriteToStderr(ALevel, ALine);
     }
     InsideSink = false;
+}
+
+TLogLevel StderrLogLevel() { return Threshold().load(); }
+
+void SetStderrLogLevel(TLogLevel ALevel) { Threshold().store(ALevel); }
+
+std::optional<TLogLevel> ParseLogLevel(std::string_view AText) {
+    std::string lower(AText);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "debug") return TLogLevel::Debug;
+    if (lower == "warning") return TLogLevel::Warning;
+    if (lower == "error") return TLogLevel::Error;
+    if (lower == "off") return TLogLevel::Off;
+    return std::nullopt;
+}
+
+void ConfigureProgramLog(bool AVerbose) {
+    if (AVerbose) {
+        SetStderrLogLevel(TLogLevel::Debug);
+        return;
+    }
+    const char* text = std::getenv("VELODRA_LOG");
+    const std::optional<TLogLevel> level = text ? ParseLogLevel(text) : std::nullopt;
+    if (text && !level)
+        std::fprintf(stderr, "VELODRA_LOG=\"%s\" is not a log level (debug, warning, error, off): warnings shown\n", text);
+    SetStderrLogLevel(level.value_or(TLogLevel::Warning));
 }
 
 TLogSink SetDebugLogSink(TLogSink ASink) {

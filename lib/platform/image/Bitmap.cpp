@@ -41,9 +41,9 @@ TBitmapData::~TBitmapData() {
     try {
         Unmap();
     } catch (const std::exception& error) {
-        DebugLog(std::string("<ERROR> bitmap change handler failed while a mapping ended: ") + error.what());
+        DebugLog(TLogLevel::Error, std::string("<ERROR> bitmap change handler failed while a mapping ended: ") + error.what());
     } catch (...) {
-        DebugLog("<ERROR> bitmap change handler failed while a mapping ended");
+        DebugLog(TLogLevel::Error, "<ERROR> bitmap change handler failed while a mapping ended");
     }
 }
 

@@ -48,9 +48,9 @@ void ReportException(std::exception_ptr AError) {
     } catch (const EAbort&) {
         // silent by definition
     } catch (const std::exception& e) {
-        DebugLog(std::string("[Exception] ") + e.what());
+        DebugLog(TLogLevel::Error, std::string("[Exception] ") + e.what());
     } catch (...) {
-        DebugLog("[Exception] unknown exception in a main-thread procedure");
+        DebugLog(TLogLevel::Error, "[Exception] unknown exception in a main-thread procedure");
     }
 }
 

@@ -63,11 +63,11 @@ void TThread::Run() {
         WaitWhileSuspended();
         if (!FTerminated) Execute();
     } catch (const std::exception& e) {
-        DebugLog(std::string("[Thread Exception]: ") + e.what());
+        DebugLog(TLogLevel::Error, std::string("[Thread Exception]: ") + e.what());
         std::lock_guard lock(FLock);
         FFatalException = std::current_exception();
     } catch (...) {
-        DebugLog("[Thread Exception]: unknown exception");
+        DebugLog(TLogLevel::Error, "[Thread Exception]: unknown exception");
         std::lock_guard lock(FLock);
         FFatalException = std::current_exception();
     }

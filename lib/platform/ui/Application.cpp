@@ -111,9 +111,9 @@ void TApplication::HandleException(std::exception_ptr AError) {
     } catch (const EAbort&) {
         // silent by definition
     } catch (const std::exception& e) {
-        DebugLog(std::string("[Exception] ") + e.what());
+        DebugLog(TLogLevel::Error, std::string("[Exception] ") + e.what());
     } catch (...) {
-        DebugLog("[Exception] unknown exception");
+        DebugLog(TLogLevel::Error, "[Exception] unknown exception");
     }
 }
 
