@@ -7,6 +7,7 @@
 #include "platform/comp/ClassRegistration.hpp"
 #include "platform/core/Exceptions.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/image/Bitmap.hpp"
 #include "platform/ui/FormDescription.hpp"
 #include "scene/Animation.hpp"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 namespace velodra {
 
@@ -59,6 +61,9 @@ void TForm1::FormCreate(TObject*) {
     RememberHomeCamera();
     if (!VelodraViewport1) return;
     FDescribed = TSceneUnits::Read(*VelodraViewport1, VelodraSkyBox1);
+    // A window that shows nothing new is not drawn again: a paused model costs no frames. A headless
+    // form renders exactly the frames it is asked for.
+    if (!IsHeadless()) VelodraViewport1->SetIdleWhenUnchanged(true);
     // A definition that cannot be made (a missing texture, a file that does not load) raises to the
     // application and leaves the form without a model.
     std::unique_ptr<TModelDef> definition = FView.Build();
@@ -99,8 +104,11 @@ void TForm1::RememberHomeCamera() {
 }
 
 void TForm1::TogglePause() {
-    if (TVelodraAnimation* animation = CurrentAnimation(FModel); animation && animation->Skeleton())
-        animation->Skeleton()->SetPause(!animation->Skeleton()->Pause());
+    TVelodraAnimation* animation = CurrentAnimation(FModel);
+    if (!animation || !animation->Skeleton()) return;
+    TSkeletonKeyAnimation& skeleton = *animation->Skeleton();
+    skeleton.SetPause(!skeleton.Pause());
+    DebugLog(Format(skeleton.Pause() ? "animation paused at %n s" : "animation resumed at %n s", skeleton.CurrentTime()));
 }
 
 void TForm1::StepFrame() {
@@ -116,8 +124,10 @@ void TForm1::StepFrame() {
 }
 
 void TForm1::ChangeSpeed(double AFactor) {
-    if (TVelodraAnimation* animation = CurrentAnimation(FModel))
-        animation->SetSpeed(std::clamp(animation->Speed() * AFactor, 1.0 / 16.0, 16.0));
+    TVelodraAnimation* animation = CurrentAnimation(FModel);
+    if (!animation) return;
+    animation->SetSpeed(std::clamp(animation->Speed() * AFactor, 1.0 / 16.0, 16.0));
+    DebugLog(Format("animation speed %n", animation->Speed()));
 }
 
 void TForm1::ResetCamera() {
@@ -129,7 +139,9 @@ void TForm1::ResetCamera() {
 }
 
 void TForm1::ToggleDiagnostics() {
-    if (VelodraViewport1) VelodraViewport1->SetDiagnosticsActive(!VelodraViewport1->DiagnosticsActive());
+    if (!VelodraViewport1) return;
+    VelodraViewport1->SetDiagnosticsActive(!VelodraViewport1->DiagnosticsActive());
+    DebugLog(VelodraViewport1->DiagnosticsActive() ? "diagnostics on" : "diagnostics off");
 }
 
 std::string TForm1::SaveScreenshot() {
@@ -139,8 +151,11 @@ std::string TForm1::SaveScreenshot() {
     const std::time_t now = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", std::localtime(&now));
-    const std::string name = std::string("velodra-") + stamp + ".png";
+    // Two screenshots within a second are two files.
+    std::string name = std::string("velodra-") + stamp + ".png";
+    for (int i = 2; std::filesystem::exists(name); ++i) name = std::string("velodra-") + stamp + "-" + std::to_string(i) + ".png";
     shot->SaveToFile(name);
+    DebugLog("screenshot written to " + std::filesystem::absolute(name).string());
     return name;
 }
 

@@ -49,7 +49,8 @@ public:
     void ChangeSpeed(double AFactor);
     void ResetCamera();
     void ToggleDiagnostics();
-    // Writes the viewport's frame as "velodra-<date>-<time>.png" in the current folder; its name.
+    // Writes the viewport's frame as "velodra-<date>-<time>.png" in the current folder (with "-2",
+    // "-3", ... when that file exists); its name.
     std::string SaveScreenshot();
 
     void Loaded() override;

@@ -142,12 +142,36 @@ void TController::SetClock(TMillisecondClock AClock) {
     RestartStopwatch();
 }
 
+float TController::ShiftThreshold() const { return EffectiveDamping(ShiftDamping) + ThresholdMargin; }
+
+// Twice the damping, unlike the other motions.
+float TController::RotateThreshold() const { return 2.0f * EffectiveDamping(Damping.X) + ThresholdMargin; }
+
+float TController::MoveThreshold(float ADamping) { return EffectiveDamping(ADamping) + ThresholdMargin; }
+
 void TController::RestartStopwatch() { FStopwatchStart = FClock(); }
 
 std::int64_t TController::ElapsedMilliseconds() const { return FClock() - FStopwatchStart; }
 
+bool TController::MotionDue() {
+    const float shift = ShiftThreshold();
+    if ((Types.Contains(TType::scctShiftX) && ImpulseDue(ShiftImpulse.X, shift)) ||
+        (Types.Contains(TType::scctShiftY) && ImpulseDue(ShiftImpulse.Y, shift)) ||
+        (Types.Contains(TType::scctShiftZ) && ImpulseDue(ShiftImpulse.Z, shift)))
+        return true;
+    return (Types.Contains(TType::scctRotateY) && ImpulseDue(Impulse.X, RotateThreshold())) ||
+           (Types.Contains(TType::scctMoveY) && ImpulseDue(Impulse.Y, MoveThreshold(Damping.Y))) ||
+           (Types.Contains(TType::scctZoom) && ImpulseDue(Impulse.Z, MoveThreshold(Damping.Z)));
+}
+
 void TController::DoTimer() {
     if (!FCamera || FIsUpdating) return;
+    // At rest a tick changes nothing: it leaves the scene and the viewport alone, so that a viewport
+    // that idles while nothing changes is not woken by the controller's timer.
+    if (!MotionDue()) {
+        RestartStopwatch();
+        return;
+    }
     if (auto* viewport = dynamic_cast<ISmoothCameraViewport*>(FViewport)) {
         viewport->BeginUpdate();
         FBracketViewport = FViewport;
@@ -189,7 +213,7 @@ float TController::RunStep(TType AType, float& AImpulse, const TImpulseMotion& A
 void TController::ShiftPivot(float ASeconds) {
     const TImpulseMotion motion{ShiftImpulseLimit, ShiftDamping, ShiftIntensity * ASeconds,
                                 -ShiftRange, ShiftRange, false};
-    const float threshold = EffectiveDamping(ShiftDamping) + ThresholdMargin;
+    const float threshold = ShiftThreshold();
     const auto step = [&](TType AType, float& AImpulse) {
         return Types.Contains(AType) && ImpulseDue(AImpulse, threshold) ? RunStep(AType, AImpulse, motion, 0.0f) : 0.0f;
     };
@@ -202,17 +226,14 @@ void TController::ShiftPivot(float ASeconds) {
 }
 
 void TController::RotatePivot(float ASeconds) {
-    // Twice the damping, unlike the other motions.
-    const float threshold = 2.0f * EffectiveDamping(Damping.X) + ThresholdMargin;
-    if (!Types.Contains(TType::scctRotateY) || !ImpulseDue(Impulse.X, threshold)) return;
+    if (!Types.Contains(TType::scctRotateY) || !ImpulseDue(Impulse.X, RotateThreshold())) return;
     const TImpulseMotion motion{ImpulseLimit.X, Damping.X, Intensity.X * ASeconds, LimitX.X, LimitX.Y, true};
     RotationAngle().SetY(RunStep(TType::scctRotateY, Impulse.X, motion, RotationAngle().Y()));
 }
 
 void TController::MoveCamera(TType AType, float TPoint3D::*AAxis, const TPointF& ARange, float ASeconds) {
     const float damping = Damping.*AAxis;
-    const float threshold = EffectiveDamping(damping) + ThresholdMargin;
-    if (!FCamera || !Types.Contains(AType) || !ImpulseDue(Impulse.*AAxis, threshold)) return;
+    if (!FCamera || !Types.Contains(AType) || !ImpulseDue(Impulse.*AAxis, MoveThreshold(damping))) return;
     const TImpulseMotion motion{ImpulseLimit.*AAxis, damping, Intensity.*AAxis * ASeconds, ARange.X, ARange.Y, false};
     const float value = RunStep(AType, Impulse.*AAxis, motion, FCamera->Position().Point().*AAxis);
     if (!FCamera) return; // a handler freed it

@@ -163,6 +163,11 @@ private:
     void EndTick();
     void RestartStopwatch();
     std::int64_t ElapsedMilliseconds() const;
+    // Whether any motion still has an impulse above its threshold (NaN impulses are dropped).
+    bool MotionDue();
+    float ShiftThreshold() const;
+    float RotateThreshold() const;
+    static float MoveThreshold(float ADamping);
     // Steps 1-10 of one motion: the before-hook, the step, the after-hook.
     float RunStep(TVelodraSmoothCameraControlType AType, float& AImpulse, const TImpulseMotion& AMotion,
                   float ACurrent);

@@ -409,7 +409,7 @@ void TVelodraViewport::Resize() {
     const int w = static_cast<int>(std::lround(Width() * scale));
     const int h = static_cast<int>(std::lround(Height() * scale));
     if (w < 1 || h < 1) {
-        DebugLog(Format("ERROR: Illegal viewport resize(%d, %d)", w, h));
+        DebugLog(TLogLevel::Error, Format("ERROR: Illegal viewport resize(%d, %d)", w, h));
         return;
     }
     FCurrentRenderer = nullptr;
@@ -507,6 +507,16 @@ void TVelodraViewport::EndUpdate() {
 
 void TVelodraViewport::EndUpdateWithoutInvalidate() {
     if (FUpdateCount > 0) --FUpdateCount;
+}
+
+void TVelodraViewport::SetIdleWhenUnchanged(bool AValue) {
+    FIdleWhenUnchanged = AValue;
+    Invalidate();
+}
+
+void TVelodraViewport::Repaint() {
+    FChangedSinceFrame = true;
+    TControl::Repaint();
 }
 
 void TVelodraViewport::Invalidate() {

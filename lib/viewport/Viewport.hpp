@@ -60,6 +60,11 @@ public:
     void SetRendererType(TRendererType AValue);
     bool ManualRendering() const { return FManualRendering; }
     void SetManualRendering(bool AValue) { FManualRendering = AValue; }
+    // With the fixed frame rate, a tick renders only when something has changed since the last frame
+    // (the scene, the camera, the viewport's settings or size: whatever invalidates the viewport),
+    // or while the diagnostics are on. Off by default: every tick renders.
+    bool IdleWhenUnchanged() const { return FIdleWhenUnchanged; }
+    void SetIdleWhenUnchanged(bool AValue);
     bool UseFixedFrameRate() const { return FUseFixedFrameRate; }
     // Activates or pauses the frame timer.
     void SetUseFixedFrameRate(bool AValue);
@@ -150,6 +155,8 @@ public:
 
     // ---- operations ----
     void Invalidate();
+    // Marks the frame out of date (see IdleWhenUnchanged) and the viewport's area dirty.
+    void Repaint() override;
     // Renders one frame now and paints it (the way to render with ManualRendering).
     void RenderManual();
     void BeginUpdate() override;
@@ -259,6 +266,9 @@ private:
     float FReflectionStrength = 0.0f;
     int FFXAA = 1;
     bool FDiagnosticsActive = false;
+    bool FIdleWhenUnchanged = false;
+    // Set by every invalidation, cleared when a tick starts rendering.
+    bool FChangedSinceFrame = true;
     TAlphaColor FColor = TAlphaColors::Black;
     TMultisample FMultisample = TMultisample::TwoSamples;
     bool FUsingDesignCamera = true;

@@ -59,6 +59,11 @@ void TVelodraViewport::TimerTick() {
     if (IsDestroying() || !ParentedVisible() || FTimerFramesInProgress.load() > 0) return;
     // A closed form shows nothing: its hidden window is not drawn into.
     if (const TForm* form = Form(); form && form->Closed()) return;
+    if (FIdleWhenUnchanged && !FChangedSinceFrame && !FDiagnosticsActive) {
+        // Input waiting now may change the scene; if it does, this tick renders after all.
+        if (TApplication* application = TApplication::Instance()) application->ProcessMessages();
+        if (IsDestroying() || !FChangedSinceFrame) return;
+    }
     TStopwatch stopwatch;
     if (FDiagnosticsActive) stopwatch.Start();
     if (TApplication* application = TApplication::Instance()) application->ProcessMessages();
@@ -77,6 +82,8 @@ void TVelodraViewport::TimerTick() {
         }
     } done{*this, canvas, inScene};
     if (!FDrawing) {
+        // What changes while the frame renders (skinning, bounds) asks for the next one.
+        FChangedSinceFrame = false;
         rendered = DrawingFrame();
         if (TForm* form = Form(); form && inScene) {
             // The frame is shown by this tick, not by a later paint of the form.
@@ -106,7 +113,7 @@ bool TVelodraViewport::DrawingFrame() {
     } catch (...) {
         // Reported once: the timer would otherwise repeat it every frame.
         const std::string message = MessageOf(std::current_exception());
-        if (message != FLastFrameFailure) DebugLog(Format("ERROR: viewport frame failed: %s", message));
+        if (message != FLastFrameFailure) DebugLog(TLogLevel::Error, Format("ERROR: viewport frame failed: %s", message));
         FLastFrameFailure = message;
     }
     FDrawing = false;
@@ -325,7 +332,7 @@ void TVelodraViewport::RenderObject(TControl3D* AObject) {
     } catch (...) {
         // Left out of later frames until the scene changes; said once.
         FFailedControls.insert(AObject);
-        DebugLog(Format("ERROR: rendering of \"%s\" (%s) failed and is disabled: %s", AObject->Name(),
+        DebugLog(TLogLevel::Error, Format("ERROR: rendering of \"%s\" (%s) failed and is disabled: %s", AObject->Name(),
                         AObject->ClassName(), MessageOf(std::current_exception())));
     }
 }
