@@ -10,7 +10,7 @@ zlib1g-dev liblz4-dev rapidjson-dev libbson-dev libtinygltf-dev
 libglfw3-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
 libstb-dev libtiff-dev libpng-dev libturbojpeg0-dev libgif-dev
 libgtest-dev libgmock-dev libbenchmark-dev glslang-tools glslang-dev libmeshoptimizer-dev
-xvfb xauth libx11-dev
+xvfb xauth libx11-dev libxtst-dev
 clang libclang-rt-14-dev llvm
 "
 

@@ -9,11 +9,15 @@
 #include "platform/ui/Form.hpp"
 #include "platform/ui/WindowCanvas.hpp"
 
+#include "SyntheticKeyboard.hpp"
 #include "WindowPixels.hpp"
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 using namespace velodra;
 using namespace velodra::test;
@@ -94,6 +98,58 @@ TEST_F(UIWindowed, AFormOwnsAWindowWhoseCanvasDrawsTexturesAndBitmapsAndPresents
     form->Close();
     app.Run();
     EXPECT_TRUE(form->Closed());
+}
+
+// Keys typed on the X server reach the form once each, the key with the character it types: a
+// toggle bound to a printable key must not see the key and its character as two presses.
+TEST_F(UIWindowed, AKeyPressReachesTheFormOnceWithItsCharacter) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; the windowed test runs under xvfb-run";
+    TApplication app;
+    TForm* form = app.CreateForm<TForm>([](TComponent* owner) { return new TForm(owner); });
+    using TPress = std::tuple<int, char32_t, bool, bool>; // key, character, Shift, Ctrl
+    std::vector<TPress> presses;
+    int releases = 0;
+    form->OnKeyDown = [&](TObject*, int& key, char32_t& character, TShiftState shift) {
+        presses.emplace_back(key, character, shift.Contains(TShiftStateFlag::ssShift), shift.Contains(TShiftStateFlag::ssCtrl));
+    };
+    form->OnKeyUp = [&](TObject*, int&, char32_t&, TShiftState) { ++releases; };
+    form->Show();
+    Display* display = glfwGetX11Display();
+    const Window window = glfwGetX11Window(static_cast<GLFWwindow*>(form->Handle()));
+    TSyntheticKeyboard keyboard(display);
+    if (!keyboard.Available()) GTEST_SKIP() << "the X server has no XTest extension";
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 100 && (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable); ++i)
+        app.HandleMessage(0.02);
+    keyboard.Focus(window);
+
+    const struct {
+        KeySym Key;
+        std::initializer_list<KeySym> Held;
+        TPress Expected;
+    } cases[] = {
+        {XK_space, {}, {32, U' ', false, false}},
+        {XK_d, {}, {'D', U'd', false, false}},
+        {XK_d, {XK_Shift_L}, {'D', U'D', true, false}},
+        {XK_d, {XK_Control_L}, {'D', 0, false, true}},
+        {XK_KP_Add, {}, {vk::KeypadAdd, U'+', false, false}},
+        {XK_equal, {XK_Shift_L}, {'=', U'+', true, false}},
+        {XK_Escape, {}, {vk::Escape, 0, false, false}},
+        {XK_Right, {}, {vk::Right, 0, false, false}},
+    };
+    for (const auto& c : cases) {
+        presses.clear();
+        releases = 0;
+        keyboard.Type(c.Key, c.Held);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (releases < 1 + static_cast<int>(c.Held.size()) && std::chrono::steady_clock::now() < until)
+            app.HandleMessage(0.02);
+        // The modifiers are keys of their own: their presses come first.
+        ASSERT_EQ(presses.size(), 1 + c.Held.size()) << "keysym " << c.Key;
+        EXPECT_EQ(presses.back(), c.Expected) << "keysym " << c.Key;
+    }
+    form->Close();
+    app.Run();
 }
 
 } // namespace

@@ -5,12 +5,61 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace velodra {
+
+// A key press reaches the listener once, with the character it types: GLFW reports the key first and
+// then, from the same window-system event, the character, so the press is held until its character
+// follows, or until anything else happens or the event pump returns.
+struct TNativeWindow::TInput {
+    explicit TInput(INativeWindowListener& AListener) : Listener(AListener) {}
+
+    INativeWindowListener& Listener;
+    bool Pending = false;
+    int PendingKey = 0;
+    TShiftState PendingModifiers;
+
+    void Press(int AKey, TShiftState AModifiers) {
+        DeliverPending();
+        Pending = true;
+        PendingKey = AKey;
+        PendingModifiers = AModifiers;
+    }
+    void Character(char32_t ACharacter, TShiftState AModifiers) {
+        if (!Pending) {
+            // A character without a key of its own (composed, or from an input method).
+            Listener.WindowKey(0, ACharacter, true, AModifiers);
+            return;
+        }
+        Pending = false;
+        Listener.WindowKey(PendingKey, ACharacter, true, PendingModifiers);
+    }
+    void DeliverPending() {
+        if (!Pending) return;
+        Pending = false;
+        Listener.WindowKey(PendingKey, 0, true, PendingModifiers);
+    }
+};
 
 namespace {
 
+// The windows whose held key presses the event pump delivers when it returns.
+std::vector<TNativeWindow::TInput*>& OpenWindows() {
+    static std::vector<TNativeWindow::TInput*> windows;
+    return windows;
+}
+
+TNativeWindow::TInput& Input(GLFWwindow* AWindow) {
+    return *static_cast<TNativeWindow::TInput*>(glfwGetWindowUserPointer(AWindow));
+}
+
+// Any other event comes after the held key press.
 INativeWindowListener& Listener(GLFWwindow* AWindow) {
-    return *static_cast<INativeWindowListener*>(glfwGetWindowUserPointer(AWindow));
+    TNativeWindow::TInput& input = Input(AWindow);
+    input.DeliverPending();
+    return input.Listener;
 }
 
 TShiftState Modifiers(int AMods) {
@@ -46,11 +95,13 @@ void InstallCallbacks(GLFWwindow* AWindow) {
         if (delta != 0) Listener(w).WindowMouseWheel(delta, KeyboardModifiers(w));
     });
     glfwSetKeyCallback(AWindow, [](GLFWwindow* w, int key, int, int action, int mods) {
-        if (action == GLFW_REPEAT) action = GLFW_PRESS;
-        Listener(w).WindowKey(key, 0, action == GLFW_PRESS, Modifiers(mods));
+        // Keys the window system has no code for still type their character.
+        const int code = key == GLFW_KEY_UNKNOWN ? 0 : key;
+        if (action == GLFW_RELEASE) Listener(w).WindowKey(code, 0, false, Modifiers(mods));
+        else Input(w).Press(code, Modifiers(mods));
     });
     glfwSetCharModsCallback(AWindow, [](GLFWwindow* w, unsigned int codepoint, int mods) {
-        Listener(w).WindowKey(0, static_cast<char32_t>(codepoint), true, Modifiers(mods));
+        Input(w).Character(static_cast<char32_t>(codepoint), Modifiers(mods));
     });
     glfwSetWindowSizeCallback(AWindow, [](GLFWwindow* w, int width, int height) {
         int fbWidth = 0;
@@ -63,6 +114,14 @@ void InstallCallbacks(GLFWwindow* AWindow) {
 }
 
 } // namespace
+
+void DeliverPendingWindowKeys() {
+    // A listener may close a window while its key is delivered: walk a copy, checking each is still open.
+    const std::vector<TNativeWindow::TInput*> windows = OpenWindows();
+    for (TNativeWindow::TInput* input : windows) {
+        if (std::find(OpenWindows().begin(), OpenWindows().end(), input) != OpenWindows().end()) input->DeliverPending();
+    }
+}
 
 void ApplySharedContextWindowHints() {
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
@@ -89,11 +148,14 @@ TNativeWindow::TNativeWindow(INativeWindowListener& AListener, int AClientWidth,
         throw Exception("TForm: the window system could not create a window with an OpenGL 4.3 compatibility context");
     }
     FWindow = window;
-    glfwSetWindowUserPointer(window, &AListener);
+    FInput = std::make_unique<TInput>(AListener);
+    OpenWindows().push_back(FInput.get());
+    glfwSetWindowUserPointer(window, FInput.get());
     InstallCallbacks(window);
 }
 
 TNativeWindow::~TNativeWindow() {
+    std::erase(OpenWindows(), FInput.get());
     auto* window = static_cast<GLFWwindow*>(FWindow);
     if (glfwGetCurrentContext() == window) glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(window);

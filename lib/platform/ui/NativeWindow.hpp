@@ -2,7 +2,7 @@
 // A form's GLFW window. Its GL context is requested as the engine's shared context wants it (OpenGL
 // 4.3 compatibility profile, 8-bit colour channels, 16-bit depth, no stencil, double-buffered); the
 // engine makes it current when it creates the shared context. Window events go to the listener in
-// client coordinates.
+// client coordinates; a key press goes once, with the character it types (0 for none).
 #include "platform/ui/Input.hpp"
 
 #include <memory>
@@ -13,6 +13,10 @@ namespace velodra {
 // The GLFW window hints for a window whose context is to be the engine's shared context (after
 // glfwDefaultWindowHints); the one place that states that format.
 void ApplySharedContextWindowHints();
+
+// Key presses still waiting for their character when the window system's event pump returns are
+// delivered without one. The pump calls this after every pass.
+void DeliverPendingWindowKeys();
 
 class INativeWindowListener {
 public:
@@ -42,8 +46,11 @@ public:
     void Show();
     void Hide();
 
+    struct TInput;
+
 private:
     void* FWindow = nullptr;
+    std::unique_ptr<TInput> FInput;
 };
 
 } // namespace velodra

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.hpp"
 #include "platform/sys/MainThread.hpp"
+#include "platform/ui/NativeWindow.hpp"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -29,7 +30,7 @@ bool DisplayPresent() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DI
 
 void Start() {
     glfwSetErrorCallback([](int ACode, const char* AText) {
-        DebugLog("<ERROR> window system: " + std::string(AText ? AText : "") + " (" + std::to_string(ACode) + ")");
+        DebugLog(TLogLevel::Error, "<ERROR> window system: " + std::string(AText ? AText : "") + " (" + std::to_string(ACode) + ")");
     });
     if (!DisplayPresent() || glfwInit() != GLFW_TRUE) {
         State() = TState::Unavailable;
@@ -66,6 +67,7 @@ void TWindowSystem::HandleEvents(double ASeconds) {
     } done;
     if (ASeconds > 0.0) glfwWaitEventsTimeout(ASeconds);
     else glfwPollEvents();
+    DeliverPendingWindowKeys();
 }
 
 int TWindowSystem::DisplayRefreshRate() {
