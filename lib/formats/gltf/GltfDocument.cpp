@@ -38,25 +38,46 @@ void CheckImageViews(const TGltfJsonOutline& AOutline, const TGltfSource& ASourc
     }
 }
 
-// The reader's file access, limited to the source's folder; with none, nothing is read.
+// The reader's file access, limited to the source's folder; with none, nothing is read. The first
+// path refused is kept for the message, with whether it lay outside the folder.
 struct TFileAccess {
     const TGltfSource* Source = nullptr;
     std::string Refused;
+    bool RefusedOutside = false;
 };
+
+// The reader joins the folder and the decoded URI; the part after the folder is what the file named.
+std::string NamedInFile(const std::string& ABaseDir, const std::string& APath) {
+    if (ABaseDir.empty() || APath.rfind(ABaseDir, 0) != 0) return APath;
+    std::string rest = APath.substr(ABaseDir.size());
+    if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    return rest;
+}
 
 bool AccessFileExists(const std::string& APath, void* AUser) {
     auto* access = static_cast<TFileAccess*>(AUser);
-    if (access->Source->BaseDir.empty()) {
-        if (access->Refused.empty()) access->Refused = APath;
+    const std::string& base = access->Source->BaseDir;
+    const bool inside = !base.empty() && InsideFolder(base, APath);
+    if (!inside) {
+        if (access->Refused.empty()) {
+            access->Refused = NamedInFile(base, APath);
+            access->RefusedOutside = !base.empty();
+        }
         return false;
     }
     std::error_code error;
-    return APath.rfind(access->Source->BaseDir, 0) == 0 && std::filesystem::is_regular_file(APath, error);
+    return std::filesystem::is_regular_file(APath, error);
 }
 
 std::string AccessExpandPath(const std::string& APath, void*) { return APath; }
 
-bool AccessReadFile(std::vector<unsigned char>* AOut, std::string* AError, const std::string& APath, void*) {
+bool AccessReadFile(std::vector<unsigned char>* AOut, std::string* AError, const std::string& APath, void* AUser) {
+    // Only paths the existence check let through get here; checked again all the same.
+    const auto* access = static_cast<const TFileAccess*>(AUser);
+    if (access && (access->Source->BaseDir.empty() || !InsideFolder(access->Source->BaseDir, APath))) {
+        *AError = "outside the model's folder";
+        return false;
+    }
     try {
         std::ifstream file = OpenFileForReading(APath);
         file.seekg(0, std::ios::end);
@@ -123,6 +144,7 @@ void ReadWithReader(std::span<const std::uint8_t> AContainer, bool ABinary, cons
         FailGltf(ASource, Format("damaged glTF data (%s)", failure.what()));
     }
     if (!read) {
+        if (access.RefusedOutside) FailGltf(ASource, Format("external file \"%s\": outside the model's folder", access.Refused));
         if (!access.Refused.empty())
             FailGltf(ASource, Format("external file \"%s\" cannot be read: the model was given without a folder",
                                      access.Refused));
@@ -198,6 +220,20 @@ std::string DecodeUriPath(const std::string& AUri) {
     return path;
 }
 
+bool InsideFolder(const std::string& AFolder, const std::string& APath) {
+    // Real paths: "..", "." and symbolic links resolved (as far as the path exists) on both sides.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(AFolder), error);
+    if (error) return false;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(APath), error);
+    if (error) return false;
+    auto f = folder.begin(), p = path.begin();
+    for (; f != folder.end() && !f->empty(); ++f, ++p)
+        if (p == path.end() || *p != *f) return false;
+    // The folder itself is not a file in it.
+    return p != path.end() && !p->empty();
+}
+
 std::vector<std::uint8_t> ReadExternalGltfFile(const TGltfSource& ASource, const std::string& AUri, const std::string& AWhat) {
     const std::string path = DecodeUriPath(AUri);
     if (ASource.BaseDir.empty())
@@ -205,6 +241,9 @@ std::vector<std::uint8_t> ReadExternalGltfFile(const TGltfSource& ASource, const
     if (path.find(':') != std::string::npos || std::filesystem::path(path).is_absolute())
         FailGltf(ASource, Format("%s: \"%s\" is not a relative file name", AWhat, path));
     const std::filesystem::path full = std::filesystem::path(ASource.BaseDir) / path;
+    // Decided before anything is opened, so that nothing outside is even looked at.
+    if (!InsideFolder(ASource.BaseDir, full.string()))
+        FailGltf(ASource, Format("%s \"%s\": outside the model's folder", AWhat, AUri));
     std::vector<std::uint8_t> bytes;
     std::string error;
     std::error_code exists;

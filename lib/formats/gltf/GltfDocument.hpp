@@ -39,8 +39,13 @@ std::string DecodeUriPath(const std::string& AUri);
 // EGltfImportError when it cannot be read.
 std::vector<std::uint8_t> ReadGltfFileBytes(const std::string& APath);
 
+// Whether APath lies inside AFolder once both are real paths ("." and "..", symbolic links followed
+// as far as the path exists); the folder itself does not.
+bool InsideFolder(const std::string& AFolder, const std::string& APath);
+
 // The bytes of an external file named by a URI, relative to the source's folder: raises when the
-// source has no folder, the URI is absolute or has a scheme, or the file cannot be read.
+// source has no folder, the URI is absolute or has a scheme, lands outside the folder (before
+// anything is opened), or the file cannot be read.
 std::vector<std::uint8_t> ReadExternalGltfFile(const TGltfSource& ASource, const std::string& AUri, const std::string& AWhat);
 
 } // namespace velodra

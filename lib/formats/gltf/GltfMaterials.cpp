@@ -92,8 +92,11 @@ private:
         for (const char* supported : TVelodraTextureAsset::SupportedExtensions) known = known || extension == supported;
         if (!known) extension = ExtensionOfSignature(bytes);
 
-        const std::string stem = path.empty() ? SafeFileName(image.name.empty() ? Format("image%d", AImage) : image.name)
-                                              : std::filesystem::path(path).stem().string();
+        std::string stem = path.empty() ? SafeFileName(image.name.empty() ? Format("image%d", AImage) : image.name)
+                                        : std::filesystem::path(path).stem().string();
+        // An image named after its file ("logo.png") keeps one extension.
+        if (path.empty() && stem.size() > extension.size() && AsciiLowerCase(ExtractFileExt(stem)) == extension)
+            stem.resize(stem.size() - extension.size());
         const std::string fileName = UniqueFileName(path.empty() ? stem + extension : std::filesystem::path(path).filename().string());
         auto owned = std::make_unique<TVelodraTextureAsset>(nullptr);
         owned->OriginalFilename = path.empty() ? fileName : path;
@@ -204,7 +207,7 @@ private:
         const tinygltf::Texture& texture = doc.textures[static_cast<std::size_t>(ATexture)];
         if (texture.source < 0) return; // an image only an extension gives
         if (ATexCoord != 0)
-            DebugLog(Format("<WARNING> glTF \"%s\": %s reads TEXCOORD_%d; the engine maps textures with TEXCOORD_0",
+            DebugLog(TLogLevel::Warning, Format("<WARNING> glTF \"%s\": %s reads TEXCOORD_%d; the engine maps textures with TEXCOORD_0",
                             FContext.Source.Name, AWhere, ATexCoord));
         TVelodraTextureAsset* asset = FImages.Asset(texture.source, AWhere);
         TTextureDef* def = AMaterial.AddTexture(AChannel, asset, false);

@@ -253,6 +253,27 @@ TEST_P(GltfStrip, KeepsItsDefinitionsThroughAPackageFile) {
     ExpectStripDefinitions(*loaded);
 }
 
+// An embedded image's file is named after the image, with the extension of what it holds, once.
+TEST(GltfImages, AnImageNamedAfterItsFileKeepsOneExtension) {
+    const struct {
+        const char* Name;
+        const char* FileName;
+    } cases[] = {{"checker", "checker.png"}, {"logo.png", "logo.png"}, {"LOGO.PNG", "LOGO.png"},
+                 {"photo.jpg", "photo.jpg.png"}, {".png", ".png.png"}, {"", "image0.png"}};
+    for (const auto& c : cases) {
+        TGltfWriter w = test::SkinnedStrip();
+        const std::string named = "\"name\":\"checker\"";
+        const std::size_t at = w.Images[0].find(named);
+        ASSERT_NE(at, std::string::npos);
+        w.Images[0].replace(at, named.size(), std::string("\"name\":\"") + c.Name + "\"");
+        TGltfImportOptions options;
+        options.KeepImageFiles = true;
+        const TGltfImport import = ImportGltfMemory(Bytes(w.Glb()), "strip", "", options);
+        ASSERT_EQ(import.Images.size(), 1u) << c.Name;
+        EXPECT_EQ(import.Images[0].FileName, c.FileName) << c.Name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, GltfStrip,
                          ::testing::Values(TContainer{"EmbeddedBuffer", [](const TGltfWriter& W) { return W.EmbeddedGltf(); }},
                                            TContainer{"Binary", [](const TGltfWriter& W) { return W.Glb(); }}),

@@ -165,8 +165,8 @@ std::string DdsOf(int AWidth, int AHeight, const char* AFourCC, int AMipMaps) {
     return dds;
 }
 
-// The tests' skinned strip in both containers, split into two primitives, and with a step and a
-// cubic-spline track beside its linear ones.
+// The tests' skinned strip in both containers, split into two primitives, with a step and a
+// cubic-spline track beside its linear ones, and naming files outside its folder.
 void WriteGltfSeeds(const fs::path& AOut) {
     const fs::path folder = AOut / "gltf";
     WriteSeed(folder, "strip.gltf", test::SkinnedStrip().EmbeddedGltf());
@@ -184,6 +184,11 @@ void WriteGltfSeeds(const fs::path& AOut) {
                           ",\"interpolation\":\"CUBICSPLINE\"}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,"
                           "\"path\":\"scale\"}},{\"sampler\":1,\"target\":{\"node\":2,\"path\":\"rotation\"}}]}");
     WriteSeed(folder, "strip-step-cubic.glb", tracks.Glb());
+    // Files named outside the model's folder, which the importer refuses before opening anything.
+    test::TGltfWriter outside = test::SkinnedStrip();
+    outside.Images[0] = "{\"uri\":\"sub/../../decoy.png\"}";
+    WriteSeed(folder, "strip-image-outside.glb", outside.Glb());
+    WriteSeed(folder, "strip-buffer-outside.gltf", test::SkinnedStrip().Json("%2E%2E/decoy.bin"));
 }
 
 void WriteImageSeeds(const fs::path& AOut) {
