@@ -111,7 +111,7 @@ protected:
 
 private:
     // A scene object higher up (a light or camera) made by class name and loaded from ADef.
-    TVelodraControl* LoadSceneObject(const char* AClassName, TCustomDef* ADef);
+    TControl3D* LoadSceneObject(const char* AClassName, TCustomDef* ADef);
     void ReparentToOwnerDef(TControl3D* AObject, TCustomDef* ADef);
     void LoadAnimations(TModelDef& ADef);
     void ForgetDefinitions();

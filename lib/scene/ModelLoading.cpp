@@ -33,10 +33,10 @@ TVelodraModel* TVelodraModel::LoadNewModelFromDef(TComponent* AOwner, TModelDef*
     return model;
 }
 
-TVelodraControl* TVelodraModel::LoadSceneObject(const char* AClassName, TCustomDef* ADef) {
+TControl3D* TVelodraModel::LoadSceneObject(const char* AClassName, TCustomDef* ADef) {
     const TMetaClass* meta = TMetaClass::FindClass(AClassName);
     if (!meta || !meta->CanCreate()) {
-        DebugLog(Format("<WARNING> class %s is not registered - `%s` of model `%s` not loaded", AClassName, ADef->Id,
+        DebugLog(TLogLevel::Warning, Format("<WARNING> class %s is not registered - `%s` of model `%s` not loaded", AClassName, ADef->Id,
                         Def ? Def->Id : std::string()));
         return nullptr;
     }
@@ -48,15 +48,18 @@ TVelodraControl* TVelodraModel::LoadSceneObject(const char* AClassName, TCustomD
     control->SetParent(this);
     loadable->LoadObjectFromDefinition(ADef);
     object.release();
-    return dynamic_cast<TVelodraControl*>(control);
+    return control;
 }
 
 void TVelodraModel::ReparentToOwnerDef(TControl3D* AObject, TCustomDef* ADef) {
     const auto* def = dynamic_cast<const TTransformDef*>(ADef);
     const auto* owner = def ? dynamic_cast<const TTransformDef*>(def->Owner()) : nullptr;
     if (!AObject || !owner) return;
-    if (auto* target = dynamic_cast<TControl3D*>(TComponent::FindGlobalComponent(owner->Id)); target && target != AObject)
-        AObject->SetParent(target);
+    // The object made from the owner definition in this model (a node, a joint); a global component of
+    // that name only when the model made none.
+    auto* target = dynamic_cast<TControl3D*>(FindControlByDefDeepSearch(owner));
+    if (!target) target = dynamic_cast<TControl3D*>(TComponent::FindGlobalComponent(owner->Id));
+    if (target && target != AObject) AObject->SetParent(target);
 }
 
 void TVelodraModel::LoadFromDefinition(TCustomDef* ADef) {
@@ -74,7 +77,7 @@ void TVelodraModel::LoadFromDefinition(TCustomDef* ADef) {
     const auto loadAll = [&](const char* AClass, auto* AList) {
         if (!AList) return;
         for (TCustomDef* item : *AList)
-            if (TVelodraControl* object = LoadSceneObject(AClass, item)) placed.emplace_back(object, item);
+            if (TControl3D* object = LoadSceneObject(AClass, item)) placed.emplace_back(object, item);
     };
     loadAll("TVelodraCamera", def->Cameras());
     loadAll("TVelodraLight", def->Lights());
