@@ -5,6 +5,11 @@
 // see the same machine; the best iteration of each counts. Counters: ns per vertex of each and the
 // ratio job / floor (target at most 2 on one thread). The kernel the processor picks runs on one
 // thread and on two; the portable kernel runs on one for comparison.
+//
+// Beside it, on one thread, the job that also turns the normals against the positions-only job,
+// alternating the same way (target: at most 1.6 times): with rotations and translations as joint
+// matrices (normals turn by the blend's linear part), and with uneven scales among them (normals
+// turn by its inverse transpose; reported, no target).
 #include "scene/SkinningJob.hpp"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +29,7 @@ constexpr std::int32_t Influences = 4;
 constexpr std::int32_t Joints = 64;
 
 struct Mesh {
-    std::vector<float> Bind, Output;
+    std::vector<float> Bind, Output, BindNormals, OutputNormals;
     std::vector<std::int32_t> JointIndices;
     std::vector<float> Weights;
     std::vector<TMatrix3D> Matrices;
@@ -53,6 +58,8 @@ Mesh& TheMesh() {
         std::uniform_int_distribution<std::int32_t> joint(0, Joints - 1);
         for (std::int32_t v = 0; v < VertexCount; ++v) {
             m.Bind.insert(m.Bind.end(), {10 * unit(rng), 10 * unit(rng), 10 * unit(rng)});
+            const TPoint3D normal = TPoint3D(unit(rng), unit(rng), 1.0f).Normalize();
+            m.BindNormals.insert(m.BindNormals.end(), {normal.X, normal.Y, normal.Z});
             float weights[Influences], sum = 0;
             for (float& w : weights) sum += (w = 1.5f + unit(rng));
             for (float w : weights) {
@@ -65,6 +72,7 @@ Mesh& TheMesh() {
                                  TMatrix3D::CreateTranslation({unit(rng), unit(rng), unit(rng)}));
         }
         m.Output.resize(m.Bind.size());
+        m.OutputNormals.resize(m.BindNormals.size());
         const std::size_t bytes = (m.Bind.size() + m.Output.size() + m.Weights.size()) * sizeof(float) +
                                   m.JointIndices.size() * sizeof(std::int32_t);
         m.CopyFrom.assign(bytes, 1);
@@ -118,6 +126,40 @@ void JobBesideMemcpy(benchmark::State& state) {
     state.counters["target"] = 2.0;
 }
 
+// Args: kernel (TSkinningKernel), uneven (1: every other joint matrix scales unevenly).
+void NormalsBesidePositions(benchmark::State& state) {
+    Mesh& mesh = TheMesh();
+    std::vector<TMatrix3D> matrices = mesh.Matrices;
+    if (state.range(1) != 0)
+        for (std::size_t j = 0; j < matrices.size(); j += 2) matrices[j] = TMatrix3D::CreateScaling({1.5f, 1, 0.75f}) * matrices[j];
+    TSkinningJob positions = mesh.Job();
+    positions.JointMatrices = matrices.data();
+    positions.Kernel = static_cast<TSkinningKernel>(state.range(0));
+    if (!TSkinningJob::KernelAvailable(positions.Kernel)) {
+        state.SkipWithError("this processor lacks the kernel");
+        return;
+    }
+    TSkinningJob normals = positions;
+    normals.Normals = {mesh.BindNormals.data(), 12, mesh.OutputNormals.data(), 12};
+    const auto run = [&](const TSkinningJob& AJob) {
+        AJob.Run();
+        benchmark::DoNotOptimize(mesh.Output.data());
+        benchmark::DoNotOptimize(mesh.OutputNormals.data());
+        benchmark::ClobberMemory();
+    };
+    run(positions);
+    run(normals);
+    double alone = 1e9, both = 1e9;
+    for (auto _ : state) {
+        alone = std::min(alone, SecondsOf([&] { run(positions); }));
+        both = std::min(both, SecondsOf([&] { run(normals); }));
+    }
+    state.counters["positions_ns_per_vertex"] = alone / VertexCount * 1e9;
+    state.counters["with_normals_ns_per_vertex"] = both / VertexCount * 1e9;
+    state.counters["ratio"] = both / alone;
+    if (state.range(1) == 0) state.counters["target"] = 1.6;
+}
+
 } // namespace
 
 constexpr auto Auto = static_cast<std::int64_t>(TSkinningKernel::Auto);
@@ -130,5 +172,13 @@ BENCHMARK(JobBesideMemcpy)
     ->ArgNames({"threads", "kernel"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+BENCHMARK(NormalsBesidePositions)
+    ->Args({Auto, 0})
+    ->Args({Auto, 1})
+    ->Args({Portable, 0})
+    ->ArgNames({"kernel", "uneven"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 BENCHMARK_MAIN();

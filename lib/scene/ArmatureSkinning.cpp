@@ -106,6 +106,8 @@ void TVelodraArmature::RebuildBinding(TSkinBinding& ABinding) {
                                           QualifiedName()));
             return FJointOrder[static_cast<std::size_t>(found->second)] ? found->second : TSkinningJob::EmptyJoint;
         });
+        if (const TMeshDef* def = ABinding.Mesh->MeshDef(); def && def->GetVertexSource())
+            ABinding.Influences.CaptureBindDirections(*def->GetVertexSource());
         ABinding.Usable = true;
     } catch (const std::exception& e) {
         // Said once: the mesh keeps its bind pose instead of failing every frame.
@@ -134,11 +136,23 @@ void TVelodraArmature::Skin(TSkinBinding& ABinding, TVertexBuffer* ATarget) {
             std::min<std::int64_t>(job.VertexCount, static_cast<std::int64_t>(buffer.Size() / 12)));
         job.OutputPositions = reinterpret_cast<float*>(buffer.Buffer());
         job.OutputStride = 3 * sizeof(float);
+        job.Normals = job.Tangents = job.Binormals = {};
     } else {
         if (buffer.Length() == 0 || !buffer.HasElement(TVertexFormat::Vertex)) return;
         job.VertexCount = static_cast<std::int32_t>(std::min<std::int64_t>(job.VertexCount, buffer.Length()));
         job.OutputPositions = reinterpret_cast<float*>(buffer.Buffer() + buffer.ElementOffset(TVertexFormat::Vertex));
         job.OutputStride = buffer.VertexSize();
+        // Directions turn with the skin where the records hold them; lit as bound otherwise.
+        for (const auto& [element, directions] : {std::pair{TVertexFormat::Normal, &job.Normals},
+                                                  std::pair{TVertexFormat::Tangent, &job.Tangents},
+                                                  std::pair{TVertexFormat::BiNormal, &job.Binormals}}) {
+            if (!directions->Used() || !buffer.HasElement(element)) {
+                directions->Bind = nullptr;
+                continue;
+            }
+            directions->Output = reinterpret_cast<float*>(buffer.Buffer() + buffer.ElementOffset(element));
+            directions->OutputStride = buffer.VertexSize();
+        }
     }
     job.RunParallel(SkinningThreads(job.VertexCount));
     if (!ATarget) ABinding.Mesh->VertexPositionsChanged();

@@ -18,15 +18,55 @@ namespace velodra::skinning {
 
 namespace {
 
+// ADirection (three floats) times the blend's linear part (rows 0-1 and 2-3 side by side, the
+// identity's share already added), normalised into AOut; a direction that collapses keeps its bind
+// value. Lane 3 of the product (the rows' fourth column) is never read.
+__attribute__((target("avx2,fma"))) inline void TurnDirection(const float* ADirection, float* AOut, __m256 ALinear01,
+                                                              __m256 ALinear23) {
+    const __m256 xy = _mm256_blend_ps(_mm256_broadcast_ss(ADirection), _mm256_broadcast_ss(ADirection + 1), 0xF0);
+    const __m256 z0 = _mm256_blend_ps(_mm256_broadcast_ss(ADirection + 2), _mm256_setzero_ps(), 0xF0);
+    const __m256 halves = _mm256_fmadd_ps(xy, ALinear01, _mm256_mul_ps(z0, ALinear23));
+    const __m128 turned = _mm_add_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1));
+    const __m128 squares = _mm_mul_ps(turned, turned);
+    const __m128 length2 = _mm_add_ss(_mm_add_ss(squares, _mm_movehdup_ps(squares)), _mm_movehl_ps(squares, squares));
+    const float l2 = _mm_cvtss_f32(length2);
+    if (!(l2 > 1e-30f) || !std::isfinite(l2)) {
+        AOut[0] = ADirection[0];
+        AOut[1] = ADirection[1];
+        AOut[2] = ADirection[2];
+        return;
+    }
+    // One Newton step on the estimate: within a few units in the last place of 1 / sqrt.
+    const __m128 estimate = _mm_rsqrt_ss(length2);
+    const __m128 correction = _mm_fnmadd_ss(_mm_mul_ss(_mm_set_ss(0.5f), length2), _mm_mul_ss(estimate, estimate), _mm_set_ss(1.5f));
+    const __m128 scale = _mm_mul_ss(estimate, correction);
+    const __m128 result = _mm_mul_ps(turned, _mm_shuffle_ps(scale, scale, 0));
+    _mm_storel_pi(reinterpret_cast<__m64*>(AOut), result);
+    _mm_store_ss(AOut + 2, _mm_movehl_ps(result, result));
+}
+
+// What a loop does with directions besides the positions: nothing, turn them here by the linear
+// part, or hand the linear part to the turner (transforms, normals by the cofactor).
+enum class TDirectionsMode { None, Wide, Turner };
+
 template <std::size_t AStride>
 struct TLoop {
-    __attribute__((target("avx2,fma"))) static std::int32_t Run(const TSkinningJob& AJob, std::int32_t AFirst,
-                                                                std::int32_t AEnd) {
+    static std::int32_t Run(const TSkinningJob& AJob, std::int32_t AFirst, std::int32_t AEnd) {
+        const TDirectionTurner turner(AJob);
+        if (!AJob.HasDirections()) return RunWith<TDirectionsMode::None>(AJob, turner, AFirst, AEnd);
+        if (turner.ByLinearPartAlone()) return RunWith<TDirectionsMode::Wide>(AJob, turner, AFirst, AEnd);
+        return RunWith<TDirectionsMode::Turner>(AJob, turner, AFirst, AEnd);
+    }
+
+    template <TDirectionsMode AMode>
+    __attribute__((target("avx2,fma"))) static std::int32_t RunWith(const TSkinningJob& AJob, const TDirectionTurner& turner,
+                                                                    std::int32_t AFirst, std::int32_t AEnd) {
         const std::size_t stride = AStride ? AStride : static_cast<std::size_t>(AJob.InfluenceStride);
         const TJobArrays job(AJob);
         // The three lanes of a position: a masked load never touches the bytes after it.
         const __m128i xyzMask = _mm_set_epi32(0, -1, -1, -1);
         const __m256 ones = _mm256_set1_ps(1.0f);
+        const __m256 diagonal01 = _mm256_setr_ps(1, 0, 0, 0, 0, 1, 0, 0), diagonal23 = _mm256_setr_ps(0, 0, 1, 0, 0, 0, 0, 0);
         std::int32_t firstBad = -1;
         for (std::int32_t v = AFirst; v < AEnd; ++v) {
             const float* bind = job.BindAt(v);
@@ -66,6 +106,23 @@ struct TLoop {
             } else {
                 _mm_storel_pi(reinterpret_cast<__m64*>(out), result);
                 _mm_store_ss(out + 2, _mm_movehl_ps(result, result));
+            }
+            if constexpr (AMode == TDirectionsMode::Wide) {
+                // The identity's share (1 - W) on the diagonal of rows 0-2.
+                const __m256 keep8 = _mm256_sub_ps(ones, weightSum);
+                const __m256 linear01 = _mm256_fmadd_ps(keep8, diagonal01, rows01);
+                const __m256 linear23 = _mm256_fmadd_ps(keep8, diagonal23, rows23);
+                for (int d = 0; d < turner.StreamCount(); ++d) {
+                    const TDirectionArrays& stream = *turner.Streams()[d];
+                    TurnDirection(stream.BindAt(v), stream.OutputAt(v), linear01, linear23);
+                }
+            } else if constexpr (AMode == TDirectionsMode::Turner) {
+                alignas(32) float rows[16];
+                _mm256_store_ps(rows, rows01);
+                _mm256_store_ps(rows + 8, rows23);
+                const float k = _mm_cvtss_f32(keep);
+                TLinear linear = {{rows[0] + k, rows[1], rows[2]}, {rows[4], rows[5] + k, rows[6]}, {rows[8], rows[9], rows[10] + k}};
+                turner.Turn(v, linear);
             }
         }
         return firstBad;

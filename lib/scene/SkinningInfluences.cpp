@@ -2,6 +2,7 @@
 
 #include "defs/SkeletonDefs.hpp"
 #include "platform/core/Exceptions.hpp"
+#include "platform/gfx/VertexBuffer.hpp"
 
 #include <algorithm>
 
@@ -14,6 +15,25 @@ void TSkinningInfluences::ApplyTo(TSkinningJob& AJob) const {
     AJob.Weights = Weights.data();
     AJob.BindPositions = BindPositions.data();
     AJob.BindStride = 3 * sizeof(float);
+    AJob.Normals.Bind = BindNormals.empty() ? nullptr : BindNormals.data();
+    AJob.Tangents.Bind = BindTangents.empty() ? nullptr : BindTangents.data();
+    AJob.Binormals.Bind = BindBinormals.empty() ? nullptr : BindBinormals.data();
+}
+
+void TSkinningInfluences::CaptureBindDirections(const TVertexBuffer& ABindVertices) {
+    using TGetter = TPoint3D (TVertexBuffer::*)(std::int64_t) const;
+    const auto capture = [&](TVertexFormat AElement, TGetter AGet, std::vector<float>& AInto) {
+        AInto.clear();
+        if (!ABindVertices.HasElement(AElement) || ABindVertices.Length() < VertexCount) return;
+        AInto.reserve(static_cast<std::size_t>(VertexCount) * 3);
+        for (std::int32_t v = 0; v < VertexCount; ++v) {
+            const TPoint3D d = (ABindVertices.*AGet)(v);
+            AInto.insert(AInto.end(), {d.X, d.Y, d.Z});
+        }
+    };
+    capture(TVertexFormat::Normal, &TVertexBuffer::Normal, BindNormals);
+    capture(TVertexFormat::Tangent, &TVertexBuffer::Tangent, BindTangents);
+    capture(TVertexFormat::BiNormal, &TVertexBuffer::BiNormal, BindBinormals);
 }
 
 TSkinningInfluences BuildSkinningInfluences(const TVertexJointsList& AList, const TJointIndexResolver& AJointIndex) {

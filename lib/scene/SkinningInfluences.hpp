@@ -11,6 +11,7 @@
 namespace velodra {
 
 class TJointDef;
+class TVertexBuffer;
 class TVertexJointsList;
 
 struct TSkinningInfluences {
@@ -22,9 +23,14 @@ struct TSkinningInfluences {
     std::vector<float> Weights;
     // Bind positions packed three floats per vertex.
     std::vector<float> BindPositions;
+    // Bind normals, tangents and binormals, packed likewise; empty where the mesh has none.
+    std::vector<float> BindNormals, BindTangents, BindBinormals;
 
-    // Points AJob's vertex count, influences and bind positions at these arrays.
+    // Points AJob's vertex count, influences and bind positions (and directions) at these arrays.
     void ApplyTo(TSkinningJob& AJob) const;
+    // Takes the bind directions of the first VertexCount vertices of ABindVertices (the mesh
+    // definition's, which skinning never writes), those it has.
+    void CaptureBindDirections(const TVertexBuffer& ABindVertices);
 };
 
 // Maps a joint definition to its matrix index, or TSkinningJob::EmptyJoint for an empty map entry;

@@ -6,6 +6,7 @@
 #include "platform/core/Format.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,24 @@ bool StrideFits(std::size_t AStride) {
 }
 
 } // namespace
+
+namespace skinning {
+
+bool UniformScaleMatrices(const TSkinningJob& AJob) {
+    const auto uniform = [](const TMatrix3D& M) {
+        const auto dot = [&M](int A, int B) { return M.M[A][0] * M.M[B][0] + M.M[A][1] * M.M[B][1] + M.M[A][2] * M.M[B][2]; };
+        const float s = dot(0, 0);
+        const float tolerance = 1e-4f * s;
+        return s > 0.0f && std::fabs(dot(1, 1) - s) <= tolerance && std::fabs(dot(2, 2) - s) <= tolerance &&
+               std::fabs(dot(0, 1)) <= tolerance && std::fabs(dot(0, 2)) <= tolerance && std::fabs(dot(1, 2)) <= tolerance;
+    };
+    if (AJob.Transform && !uniform(*AJob.Transform)) return false;
+    for (std::int32_t j = 0; j < AJob.JointMatrixCount; ++j)
+        if (!uniform(AJob.JointMatrices[j])) return false;
+    return true;
+}
+
+} // namespace skinning
 
 bool TSkinningJob::KernelAvailable(TSkinningKernel AKernel) {
     return AKernel != TSkinningKernel::Avx2 || skinning::Avx2Available();
@@ -34,6 +53,15 @@ std::string TSkinningJob::StructureError() const {
     if (!StrideFits(BindStride) || !StrideFits(OutputStride))
         return Format("skinning job - position strides %d / %d must be a multiple of 4 and at least 12",
                       static_cast<std::int64_t>(BindStride), static_cast<std::int64_t>(OutputStride));
+    for (const auto& [directions, name] : {std::pair{&Normals, "normals"}, std::pair{&Tangents, "tangents"},
+                                           std::pair{&Binormals, "binormals"}}) {
+        if (!directions->Used()) continue;
+        if (!directions->Output) return Format("skinning job - bind %s without output", name);
+        if (!StrideFits(directions->BindStride) || !StrideFits(directions->OutputStride))
+            return Format("skinning job - %s strides %d / %d must be a multiple of 4 and at least 12", name,
+                          static_cast<std::int64_t>(directions->BindStride),
+                          static_cast<std::int64_t>(directions->OutputStride));
+    }
     if (!KernelAvailable(Kernel)) return "skinning job - the AVX2 kernel needs a processor with AVX2 and FMA";
     if (InfluenceStride == 0) return {};
     if (!JointIndices || !Weights) return "skinning job - joint indices or weights missing";

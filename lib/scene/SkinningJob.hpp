@@ -10,8 +10,16 @@
 //   Q = A.xyz / A.w, or A.xyz when |A.w| <= 0.0001
 //   P = p * (1 - W) + Q, then P x X when an extra transform X is given (as a point)
 // Weights are taken as they are: a sum other than 1 leaves p * (1 - W) in the result. The full 4x4
-// product is kept, so the result holds for any matrix, affine or not. The loops themselves live in
-// SkinningPortable.cpp and SkinningAvx2.cpp.
+// product is kept, so the result holds for any matrix, affine or not.
+//
+// Directions (normals, tangents, binormals), when given, turn with the same blend's linear part
+//   L = (1 - W) * I + sum over k of w_k * (the upper 3x3 of M[j_k]), then times X's upper 3x3
+// and are normalised again; one that comes out of zero length keeps its bind value. Tangents and
+// binormals are turned by L. Normals are turned by L's inverse transpose (its cofactor matrix,
+// signed by its determinant, which needs no division), or by L itself when every matrix's upper
+// 3x3 is a rotation times a uniform scale: exact for a single influence, the usual approximation
+// for a blend, and much cheaper. The loops themselves live in SkinningPortable.cpp and
+// SkinningAvx2.cpp.
 #include "platform/math/Matrix3D.hpp"
 
 #include <cstddef>
@@ -26,6 +34,16 @@ enum class TSkinningKernel {
     Auto,
     Portable, // four lanes, one product per influence; any processor
     Avx2,     // eight lanes, the influences' matrices blended first; x86-64 with AVX2 and FMA
+};
+
+// Three floats per vertex in, three out, each stride bytes apart; no Bind: not skinned.
+struct TSkinningDirections {
+    const float* Bind = nullptr;
+    std::size_t BindStride = 3 * sizeof(float);
+    float* Output = nullptr;
+    std::size_t OutputStride = 3 * sizeof(float);
+
+    bool Used() const { return Bind != nullptr; }
 };
 
 struct TSkinningJob {
@@ -56,6 +74,10 @@ struct TSkinningJob {
 
     // Applied to every result as a point; null for none.
     const TMatrix3D* Transform = nullptr;
+
+    // Directions turned with the skin; each optional.
+    TSkinningDirections Normals, Tangents, Binormals;
+    bool HasDirections() const { return Normals.Used() || Tangents.Used() || Binormals.Used(); }
 
     TSkinningKernel Kernel = TSkinningKernel::Auto;
     // Whether this processor runs AKernel (Auto and Portable always).

@@ -20,8 +20,15 @@ TLanes LoadLanes(const float* AFrom) {
 template <std::size_t AStride>
 struct TLoop {
     static std::int32_t Run(const TSkinningJob& AJob, std::int32_t AFirst, std::int32_t AEnd) {
+        // Two loops, so that the one for positions alone carries nothing for directions.
+        return AJob.HasDirections() ? RunWith<true>(AJob, AFirst, AEnd) : RunWith<false>(AJob, AFirst, AEnd);
+    }
+
+    template <bool ADirections>
+    static std::int32_t RunWith(const TSkinningJob& AJob, std::int32_t AFirst, std::int32_t AEnd) {
         const std::size_t stride = AStride ? AStride : static_cast<std::size_t>(AJob.InfluenceStride);
         const TJobArrays job(AJob);
+        const TDirectionTurner turner(AJob);
         std::int32_t firstBad = -1;
         for (std::int32_t v = AFirst; v < AEnd; ++v) {
             const float* bind = job.BindAt(v);
@@ -31,6 +38,8 @@ struct TLoop {
             const std::int32_t* joints = job.Joints + static_cast<std::size_t>(v) * stride;
             const float* weights = job.Weights + static_cast<std::size_t>(v) * stride;
             TLanes a = {0.0f, 0.0f, 0.0f, 0.0f};
+            // The blend's linear part, only for directions.
+            TLanes l0 = a, l1 = a, l2 = a;
             float weightSum = 0.0f;
             for (std::size_t k = 0; k < stride; ++k) {
                 const float w = weights[k];
@@ -42,6 +51,11 @@ struct TLoop {
                 }
                 const float(*m)[4] = job.Matrices[joint].M;
                 a += w * (bx * LoadLanes(m[0]) + by * LoadLanes(m[1]) + bz * LoadLanes(m[2]) + LoadLanes(m[3]));
+                if constexpr (ADirections) {
+                    l0 += w * LoadLanes(m[0]);
+                    l1 += w * LoadLanes(m[1]);
+                    l2 += w * LoadLanes(m[2]);
+                }
             }
             // One division of all four lanes by A.w: the same quotients as three divisions.
             const float aw = a[3];
@@ -53,6 +67,10 @@ struct TLoop {
             out[0] = rx;
             out[1] = ry;
             out[2] = rz;
+            if constexpr (ADirections) {
+                TLinear linear = {{l0[0] + keep, l0[1], l0[2]}, {l1[0], l1[1] + keep, l1[2]}, {l2[0], l2[1], l2[2] + keep}};
+                turner.Turn(v, linear);
+            }
         }
         return firstBad;
     }

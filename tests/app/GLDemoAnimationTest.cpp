@@ -244,7 +244,9 @@ TEST_F(GLDemoAnimation, BakedFramesReplaceSkinningOnceReady) {
     StepTo(1.5);
     Armature->AnimateSkin();
     ExpectSkin({-0.5f, 60, -60}, "not baked yet");
-    EXPECT_EQ(vertices.Normal(0), normal);
+    // The records' normals turn with the pose (unit length, no longer the bind normal).
+    EXPECT_NEAR(vertices.Normal(0).Length(), 1.0f, 1e-5f);
+    EXPECT_LT(vertices.Normal(0).DotProduct(normal), 0.999f);
 
     def->SetBufferingState(TAnimationBufferingState::Ready);
     StepTo(2.25);

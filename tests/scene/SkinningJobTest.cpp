@@ -117,6 +117,80 @@ TEST(SkinningJob, EachVertexFollowsTheBlendFormula) {
     }
 }
 
+// Normals, tangents and binormals turn with the linear part of the same blend, normals by its
+// inverse transpose where a joint scales unevenly, and come out of unit length.
+TEST(SkinningJob, DirectionsTurnWithTheBlendAndStayUnitLength) {
+    const float r = std::sqrt(0.5f), f = 1.0f / std::sqrt(5.0f);
+    const TMatrix3D quarterZ = TMatrix3D::CreateRotationZ(static_cast<float>(M_PI / 2));
+    const TMatrix3D quarterX = TMatrix3D::CreateRotationX(static_cast<float>(M_PI / 2));
+    const TPoint3D turnedX = TPoint3D(1, 0, 0) * quarterZ; // where +X goes under quarterZ
+    struct Case {
+        const char* Name;
+        std::vector<Influence> Influences;
+        std::vector<TMatrix3D> Matrices;
+        std::optional<TMatrix3D> Transform;
+        TPoint3D Normal, Tangent; // bind
+        TPoint3D ExpectedNormal, ExpectedTangent;
+    };
+    const Case cases[] = {
+        {"a turn turns both", {{0, 1.0f}}, {quarterZ}, {}, {1, 0, 0}, {1, 0, 0}, turnedX, turnedX},
+        {"a move moves neither", {{0, 1.0f}}, {TMatrix3D::CreateTranslation({5, 5, 5})}, {}, {0, 0, 1}, {1, 0, 0},
+         {0, 0, 1}, {1, 0, 0}},
+        // x stretched twice: the slope's tangent (1, -1) becomes (2, -1), its normal stays
+        // perpendicular to it, (1, 2); turned by the stretch itself it would be (2, 1).
+        {"an uneven scale keeps the normal perpendicular", {{0, 1.0f}}, {TMatrix3D::CreateScaling({2, 1, 1})}, {},
+         {r, r, 0}, {r, -r, 0}, {f, 2 * f, 0}, {2 * f, -f, 0}},
+        {"a mirror with an uneven scale keeps the normal outside", {{0, 1.0f}}, {TMatrix3D::CreateScaling({-2, 1, 1})}, {},
+         {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 1, 0}},
+        // W = 0.5: half of the identity stays in the blend, as half of the bind position does.
+        {"weights short of one keep part of the bind direction", {{0, 0.5f}}, {quarterZ}, {}, {1, 0, 0}, {1, 0, 0},
+         (TPoint3D(1, 0, 0) + turnedX).Normalize(), (TPoint3D(1, 0, 0) + turnedX).Normalize()},
+        {"a collapsed blend keeps the bind direction", {{0, 1.0f}}, {TMatrix3D::CreateScaling({0, 0, 0})}, {},
+         {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+        {"the extra transform turns them last", {{0, 1.0f}}, {TMatrix3D::Identity()}, quarterX, {0, 1, 0}, {1, 0, 0},
+         TPoint3D(0, 1, 0) * quarterX, {1, 0, 0}},
+    };
+    for (const TSkinningKernel kernel : Kernels()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(KernelName(kernel));
+            std::vector<std::int32_t> joints;
+            std::vector<float> weights;
+            for (const Influence& i : c.Influences) {
+                joints.push_back(i.Joint);
+                weights.push_back(i.Weight);
+            }
+            const float bind[3] = {1, 2, 3};
+            const float normal[3] = {c.Normal.X, c.Normal.Y, c.Normal.Z};
+            const float tangent[3] = {c.Tangent.X, c.Tangent.Y, c.Tangent.Z};
+            float out[3] = {}, normalOut[3] = {}, tangentOut[3] = {}, binormalOut[3] = {};
+            TSkinningJob job = PackedJob(1, static_cast<std::int32_t>(joints.size()), joints, weights, c.Matrices, bind, out);
+            job.Transform = c.Transform ? &*c.Transform : nullptr;
+            job.Kernel = kernel;
+            job.Normals = {normal, 12, normalOut, 12};
+            job.Tangents = {tangent, 12, tangentOut, 12};
+            job.Binormals = {tangent, 12, binormalOut, 12}; // turned like a tangent
+            job.Run();
+            EXPECT_TRUE(PointNear({normalOut[0], normalOut[1], normalOut[2]}, c.ExpectedNormal, 1e-5f));
+            EXPECT_TRUE(PointNear({tangentOut[0], tangentOut[1], tangentOut[2]}, c.ExpectedTangent, 1e-5f));
+            EXPECT_TRUE(PointNear({binormalOut[0], binormalOut[1], binormalOut[2]}, c.ExpectedTangent, 1e-5f));
+            // The position follows the blend as it does without directions.
+            EXPECT_TRUE(PointNear({out[0], out[1], out[2]}, SkinOne(kernel, {1, 2, 3}, c.Influences, c.Matrices,
+                                                                    c.Transform ? &*c.Transform : nullptr), 1e-6f));
+        }
+    }
+    // Directions without an output are refused before anything is written.
+    const float bind[3] = {1, 2, 3}, normal[3] = {0, 0, 1};
+    float out[3] = {};
+    const std::vector<std::int32_t> joints = {0};
+    const std::vector<float> weights = {1};
+    const std::vector<TMatrix3D> matrices = {TMatrix3D::Identity()};
+    TSkinningJob job = PackedJob(1, 1, joints, weights, matrices, bind, out);
+    job.Normals.Bind = normal;
+    EXPECT_THROW(job.Run(), EArgumentOutOfRangeException);
+    EXPECT_EQ(out[0], 0.0f);
+}
+
 // A vertex record as a buffer holds it: the position between other attributes.
 struct Record {
     float Before[2];

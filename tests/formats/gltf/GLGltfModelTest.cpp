@@ -183,5 +183,24 @@ TEST_F(GLGltfStripDrawn, DrawsItsFrontAndItsBackOnlyWhenDoubleSided) {
     }
 }
 
+// The skin turns the normals with the vertices: a strip its root joint turns away from the light at
+// the camera is lit as the turned surface is, not as it lay when bound.
+TEST_F(GLGltfStripDrawn, ATurnOfTheSkeletonTurnsTheLightingWithIt) {
+    Model->AnimationManager()->Clear(); // the joints are posed by hand
+    auto* root = dynamic_cast<TControl3D*>(Model->FindControlByDeepSearch("Root"));
+    ASSERT_NE(root, nullptr);
+    const TPoint middle = Project(0.0f, -0.5f);
+    const auto brightness = [&](const std::string& AName) {
+        return static_cast<int>((Scene->Frame(AName).GetPixel(middle.X, middle.Y) >> 8) & 0xFF);
+    };
+    const int facing = brightness("-facing");
+    root->RotationAngle().SetPoint({0, 75, 0});
+    const int turned = brightness("-turned");
+    // Lambert: cos 75 degrees is about a quarter of facing the light.
+    EXPECT_GT(facing, 120);
+    EXPECT_LT(turned, facing * 6 / 10) << "facing " << facing << ", turned " << turned;
+    EXPECT_GT(turned, 0) << "the strip left the view";
+}
+
 } // namespace
 } // namespace velodra
