@@ -163,6 +163,40 @@ TEST(VdmTool, ImportSavesAGltfModelAsAPackageWithItsImagesBesideIt) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("out/again.vdm")));
 }
 
+// A model that names a file outside its folder is refused by info and import alike, naming the URI;
+// import writes nothing, and the outside file is not copied next to the package.
+TEST(VdmTool, AModelNamingFilesOutsideItsFolderIsRefused) {
+    test::TTempFolder folder;
+    const test::TGltfWriter strip = test::SkinnedStrip();
+    folder.Write("decoy.bin", {strip.Bin.begin(), strip.Bin.end()});
+    const std::string png = test::CheckerPng();
+    folder.Write("decoy.png", {png.begin(), png.end()});
+    std::filesystem::create_directories(folder.File("model/sub"));
+    std::filesystem::create_directories(folder.File("out"));
+    folder.Write("model/strip.bin", {strip.Bin.begin(), strip.Bin.end()});
+    const struct {
+        std::string Image, Buffer, Expected;
+    } cases[] = {
+        {"%2E%2E/decoy.png", "strip.bin", "image 0 \"%2E%2E/decoy.png\": outside the model's folder"},
+        {"sub/../../decoy.png", "strip.bin", "image 0 \"sub/../../decoy.png\": outside the model's folder"},
+        {"", "../decoy.bin", "external file \"../decoy.bin\": outside the model's folder"},
+    };
+    for (const auto& c : cases) {
+        test::TGltfWriter hostile = strip;
+        if (!c.Image.empty()) hostile.Images[0] = "{\"uri\":\"" + c.Image + "\"}";
+        const std::string json = hostile.Json(c.Buffer);
+        const std::string input = folder.Write("model/hostile.gltf", {json.begin(), json.end()});
+        for (const std::string command : {"info", "import"}) {
+            std::vector<std::string> args = {command, input};
+            if (command == "import") args.push_back(folder.File("out/hostile.vdm"));
+            const TRun run = RunTool(args);
+            EXPECT_EQ(run.Code, Failure) << command << " " << c.Expected;
+            EXPECT_NE(run.Err.find(c.Expected), std::string::npos) << command << ": " << run.Err;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.File("out"))) << c.Expected;
+    }
+}
+
 // The program itself, for what only a process shows: its exit status when standard output is a full
 // disk, and the messages of files that are no model packages.
 TEST(VdmTool, ProgramNamesWhatIsWrongAndExitsWithTheMatchingStatus) {
