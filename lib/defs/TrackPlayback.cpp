@@ -23,10 +23,11 @@ bool FindPlaybackKeys(const TCustomInterpolatorDef& ATrack, float ANormalizedTim
     return true;
 }
 
-TVector3D SphericalPlaybackBlend(const TVector3D& A, const TVector3D& B, float AFactor) {
-    const TPoint3D pa = A.ToPoint3D();
-    const TPoint3D pb = B.ToPoint3D();
-    float d = pa.DotProduct(pb);
+namespace {
+
+// The spherical blend's weights for the cosine AD between the two values.
+TVector3D SphericalBlendWith(float AD, const TVector3D& A, const TVector3D& B, float AFactor) {
+    float d = AD;
     float sign = 1.0f;
     if (d < 0.0f) {
         d = -d;
@@ -44,6 +45,12 @@ TVector3D SphericalPlaybackBlend(const TVector3D& A, const TVector3D& B, float A
     return {ka * A.X + kb * B.X, ka * A.Y + kb * B.Y, ka * A.Z + kb * B.Z, ka * A.W + kb * B.W};
 }
 
+} // namespace
+
+TVector3D SphericalPlaybackBlend(const TVector3D& A, const TVector3D& B, float AFactor) {
+    return SphericalBlendWith(A.ToPoint3D().DotProduct(B.ToPoint3D()), A, B, AFactor);
+}
+
 TPoint3D PlaybackBlend(const TPoint3D& A, const TPoint3D& B, float AFactor) { return A + (B - A) * AFactor; }
 
 TVector3D PlaybackBlend(const TVector3D& A, const TVector3D& B, float AFactor) {
@@ -53,7 +60,16 @@ TVector3D PlaybackBlend(const TVector3D& A, const TVector3D& B, float AFactor) {
 TQuaternion3D PlaybackBlend(const TQuaternion3D& A, const TQuaternion3D& B, float AFactor) {
     const TQuaternion3D a = TQuaternion3D::FromMatrix(A.ToMatrix());
     const TQuaternion3D b = TQuaternion3D::FromMatrix(B.ToMatrix());
-    const TVector3D v = SphericalPlaybackBlend({a.X, a.Y, a.Z, a.W}, {b.X, b.Y, b.Z, b.W}, AFactor);
+    // q and -q are one rotation, and the conversion from the matrix picks either: b is taken in a's
+    // hemisphere. The blend measures the angle by the dot of the point parts (x, y, z over w); where
+    // that dot is negative it would negate a and send the blend the long way round (an arm across
+    // the chest and over the head), so there the whole quaternions' angle is taken instead.
+    float whole = a.X * b.X + a.Y * b.Y + a.Z * b.Z + a.W * b.W;
+    const float turn = whole < 0.0f ? -1.0f : 1.0f;
+    whole *= turn;
+    const TVector3D va{a.X, a.Y, a.Z, a.W}, vb{b.X * turn, b.Y * turn, b.Z * turn, b.W * turn};
+    const float points = va.ToPoint3D().DotProduct(vb.ToPoint3D());
+    const TVector3D v = SphericalBlendWith(points >= 0.0f ? points : whole, va, vb, AFactor);
     return {v.X, v.Y, v.Z, v.W};
 }
 

@@ -27,7 +27,9 @@ TVector3D SphericalPlaybackBlend(const TVector3D& A, const TVector3D& B, float A
 
 TPoint3D PlaybackBlend(const TPoint3D& A, const TPoint3D& B, float AFactor);
 TVector3D PlaybackBlend(const TVector3D& A, const TVector3D& B, float AFactor);
-// Both keys normalised through their rotation matrices, then the spherical blend.
+// Both keys normalised through their rotation matrices, B taken in A's hemisphere, then the
+// spherical blend; where the dot of the point parts is negative (which would send it the long way
+// round) the whole quaternions' dot measures the angle instead. Always the short arc.
 TQuaternion3D PlaybackBlend(const TQuaternion3D& A, const TQuaternion3D& B, float AFactor);
 // Element by element.
 TMatrix3D PlaybackBlend(const TMatrix3D& A, const TMatrix3D& B, float AFactor);

@@ -289,6 +289,25 @@ TEST(Interpolator, PlaybackClockAndBlends) {
     EXPECT_TRUE(MatrixNear(q.ToMatrix(), TMatrix3D()));
 }
 
+// Half-way between rotations of 170 and 190 degrees (and between keys of opposite signs) a joint is
+// turned 180 degrees: the short arc, whatever sign each key is written with.
+TEST(Interpolator, QuaternionKeysBlendAlongTheShortArc) {
+    const TPoint3D axis{0, 0, 1};
+    const struct {
+        float From, To, Sign, Halfway; // degrees; Sign multiplies the second key's four components
+    } cases[] = {{170, 190, 1, 180}, {170, 190, -1, 180}, {10, -30, 1, -10}, {0, 42, -1, 21}, {-120, 120, 1, 180}};
+    for (const auto& c : cases) {
+        const TQuaternion3D a = TQuaternion3D::FromAxisAngle(axis, DegToRad(c.From));
+        TQuaternion3D b = TQuaternion3D::FromAxisAngle(axis, DegToRad(c.To));
+        b = {b.X * c.Sign, b.Y * c.Sign, b.Z * c.Sign, b.W * c.Sign};
+        const TQuaternion3D half = PlaybackBlend(a, b, 0.5f);
+        const TPoint3D turned = TPoint3D(1, 0, 0) * half.ToMatrix();
+        const TPoint3D expected = TPoint3D(1, 0, 0) * TQuaternion3D::FromAxisAngle(axis, DegToRad(c.Halfway)).ToMatrix();
+        EXPECT_NEAR(turned.X, expected.X, 1e-4f) << c.From << " to " << c.To << " (sign " << c.Sign << ")";
+        EXPECT_NEAR(turned.Y, expected.Y, 1e-4f) << c.From << " to " << c.To << " (sign " << c.Sign << ")";
+    }
+}
+
 TEST(Interpolator, KeyValuesInTextForm) {
     TPoint3DInterpolatorDef points(nullptr);
     points.AddKey(0.0f, {1.5f, -2, 0});

@@ -113,6 +113,7 @@ private:
                           APath == TChannelPath::Scale ? nullptr : GltfAxisSigns);
         for (std::size_t i = 0; i < values.size(); ++i)
             if (!std::isfinite(values[i])) output.Fail(Format("gives key %d a value that is not finite", i / static_cast<std::size_t>(width) / (cubic ? 3 : 1)));
+        if (APath == TChannelPath::Rotation) KeepOneHemisphere(values, cubic);
         TTrack track;
         track.Width = width;
         if (cubic) SampleCubic(times, values, width, APath == TChannelPath::Rotation, track, where);
@@ -122,6 +123,20 @@ private:
             track.Values = std::move(values);
         }
         return track;
+    }
+
+    // q and -q are one rotation: a key whose quaternion lies in the other hemisphere from the one
+    // before is turned round (with its tangents), so that blending between them takes the short arc.
+    static void KeepOneHemisphere(std::vector<float>& AValues, bool ACubic) {
+        const std::size_t parts = ACubic ? 3 : 1, key = 4 * parts, value = ACubic ? 4 : 0;
+        for (std::size_t k = 1; k * key < AValues.size(); ++k) {
+            const float* previous = &AValues[(k - 1) * key + value];
+            float* current = &AValues[k * key];
+            float dot = 0.0f;
+            for (int c = 0; c < 4; ++c) dot += previous[c] * current[value + static_cast<std::size_t>(c)];
+            if (dot < 0.0f)
+                for (std::size_t c = 0; c < key; ++c) current[c] = -current[c];
+        }
     }
 
     static void Hold(const std::vector<float>& ATimes, const std::vector<float>& AValues, int AWidth, TTrack& AOut) {

@@ -269,6 +269,30 @@ TEST(GltfAnimationTracks, StepsHoldAndCubicSplinesAreSampled) {
     EXPECT_TRUE(Near(spline->Key(60)->Value, {2, 0, 0}));
 }
 
+// q and -q are one rotation: neighbouring keys of a rotation track are brought into one hemisphere,
+// so that a blend between them takes the short arc (42 degrees, not 318).
+TEST(GltfAnimationTracks, RotationKeysOfOppositeSignsAreTurnedIntoOneHemisphere) {
+    TGltfWriter w;
+    w.AddFloats(Square, "VEC3");
+    const int times = w.AddFloats({0, 1, 2}, "SCALAR");
+    const float s = std::sin(DegToRad(21)), c = std::cos(DegToRad(21));
+    // 0, then 42 degrees about +Z written with the opposite sign, then 84 degrees as it is.
+    const float s2 = std::sin(DegToRad(42)), c2 = std::cos(DegToRad(42));
+    const int values = w.AddFloats({0, 0, 0, 1, 0, 0, -s, -c, 0, 0, s2, c2}, "VEC4");
+    w.Members["nodes"] = "[{\"name\":\"Arm\",\"mesh\":0}]";
+    w.Members["meshes"] = "[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"mode\":5}]}]";
+    w.Members["animations"] = "[{\"samplers\":[{\"input\":" + Str(times) + ",\"output\":" + Str(values) +
+                              "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"rotation\"}}]}]";
+    auto model = Import(w);
+    auto* rotation = dynamic_cast<TQuaternion3DInterpolatorDef*>(model->Animations()->Item(0)->Stages()->Item(0)->Interpolators[0]);
+    ASSERT_NE(rotation, nullptr);
+    ASSERT_EQ(rotation->KeyCount(), 3);
+    for (int k = 1; k < 3; ++k) {
+        const TQuaternion3D a = rotation->Key(k - 1)->Value, b = rotation->Key(k)->Value;
+        EXPECT_GT(a.X * b.X + a.Y * b.Y + a.Z * b.Z + a.W * b.W, 0.9f) << "keys " << k - 1 << " and " << k;
+    }
+}
+
 TEST(GltfStructure, MeshesPlacedTwicePrimitivesAndMeshesBelowJoints) {
     TGltfWriter w = test::SkinnedStrip();
     const int square = w.AddFloats(Square, "VEC3");
