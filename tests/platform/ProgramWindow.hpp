@@ -1,22 +1,20 @@
 #pragma once
-// One of the project's programs run as a user runs it, in a window on the X server of the test
-// (Xvfb): started in a folder with its standard output and error in files, its window found by its
-// title and read back as the server shows it, its exit status awaited.
+// One of the project's programs run as a user runs it (StartProgram), in a window on the X server of
+// the test (Xvfb): its window found by its title and read back as the server shows it, its exit
+// status awaited.
+#include "platform/StartProgram.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace velodra::test {
@@ -27,21 +25,8 @@ public:
     TProgramWindow(const std::string& AProgram, const std::vector<std::string>& AArguments,
                    const std::filesystem::path& AFolder)
         : FFolder(AFolder) {
-        // Everything the child needs is made before the fork: after it the child only makes system calls.
-        std::vector<char*> argv{const_cast<char*>(AProgram.c_str())};
-        for (const std::string& argument : AArguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        const std::string out = (AFolder / "stdout.txt").string(), err = (AFolder / "stderr.txt").string();
-        FChild = fork();
-        if (FChild == 0) {
-            const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (chdir(AFolder.c_str()) != 0 || outFile < 0 || errFile < 0 || dup2(outFile, STDOUT_FILENO) < 0 ||
-                dup2(errFile, STDERR_FILENO) < 0)
-                _exit(127);
-            execv(AProgram.c_str(), argv.data());
-            _exit(127);
-        }
+        FChild = StartProgram(AProgram, AArguments, AFolder, (AFolder / "stdout.txt").string(),
+                              (AFolder / "stderr.txt").string());
         FDisplay = XOpenDisplay(nullptr);
         // A window found by its title may not be mapped yet, or be unmapped as it closes: reading it
         // then is an X error, which by default ends the test program. Such a read just gives nothing.
@@ -114,14 +99,8 @@ public:
         return WEXITSTATUS(*FStatus);
     }
 
-    std::string Output(const char* AName) const {
-        std::ifstream file(FFolder / AName);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    std::string StandardOutput() const { return Output("stdout.txt"); }
-    std::string StandardError() const { return Output("stderr.txt"); }
+    std::string StandardOutput() const { return ReadWholeFile(FFolder / "stdout.txt"); }
+    std::string StandardError() const { return ReadWholeFile(FFolder / "stderr.txt"); }
 
 private:
     XWindowAttributes Attributes() const {

@@ -1,19 +1,14 @@
 #pragma once
-// A command-line tool run as its users run it: a process of its own in a folder, its arguments
-// passed as they are (empty ones too), standard output to a file or to a device (/dev/full stands
-// for a full disk), and the umask most systems have (022), so that the permissions of what it
-// writes do not hang on the test runner's.
+// A command-line tool run as its users run it (StartProgram), to its end: its exit status and what
+// it wrote.
+#include "platform/StartProgram.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace velodra::test {
@@ -23,13 +18,6 @@ struct TToolRun {
     std::string Out;  // nothing when standard output went to a device
     std::string Err;
 };
-
-inline std::string ReadWholeFile(const std::filesystem::path& APath) {
-    std::ifstream file(APath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Runs AProgram with AArguments in AFolder; AStdout names a device for standard output (empty: it is
 // kept and returned).
@@ -41,21 +29,7 @@ inline TToolRun RunToolProcess(const std::string& AProgram, const std::vector<st
         ("velodra-tool-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
     const std::string out = AStdout.empty() ? capture.string() + ".out" : AStdout;
     const std::string err = capture.string() + ".err";
-    // Everything the child needs is made before the fork: after it the child only makes system calls.
-    std::vector<char*> argv{const_cast<char*>(AProgram.c_str())};
-    for (const std::string& argument : AArguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::umask(022);
-        const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::chdir(AFolder.c_str()) != 0 || outFile < 0 || errFile < 0 || ::dup2(outFile, STDOUT_FILENO) < 0 ||
-            ::dup2(errFile, STDERR_FILENO) < 0)
-            ::_exit(127);
-        ::execv(AProgram.c_str(), argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = StartProgram(AProgram, AArguments, AFolder, out, err);
     TToolRun run;
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.Status = WEXITSTATUS(status);
