@@ -1,5 +1,7 @@
 #include "platform/core/Log.hpp"
 
+#include "platform/core/Text.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,10 @@ TLogSink& CurrentSink() {
     return sink;
 }
 
-std::optional<TLogLevel> LevelOfEnvironment() {
+// VELODRA_LOG's level; nothing when it is unset or names no level (AText: what it says, if anything).
+std::optional<TLogLevel> LevelOfEnvironment(const char** AText = nullptr) {
     const char* text = std::getenv("VELODRA_LOG");
+    if (AText) *AText = text;
     return text ? ParseLogLevel(text) : std::nullopt;
 }
 
@@ -70,8 +74,7 @@ TLogLevel StderrLogLevel() { return Threshold().load(); }
 void SetStderrLogLevel(TLogLevel ALevel) { Threshold().store(ALevel); }
 
 std::optional<TLogLevel> ParseLogLevel(std::string_view AText) {
-    std::string lower(AText);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = AsciiLowerCase(AText);
     if (lower == "debug") return TLogLevel::Debug;
     if (lower == "warning") return TLogLevel::Warning;
     if (lower == "error") return TLogLevel::Error;
@@ -84,8 +87,8 @@ void ConfigureProgramLog(bool AVerbose) {
         SetStderrLogLevel(TLogLevel::Debug);
         return;
     }
-    const char* text = std::getenv("VELODRA_LOG");
-    const std::optional<TLogLevel> level = text ? ParseLogLevel(text) : std::nullopt;
+    const char* text = nullptr;
+    const std::optional<TLogLevel> level = LevelOfEnvironment(&text);
     if (text && !level)
         std::fprintf(stderr, "VELODRA_LOG=\"%s\" is not a log level (debug, warning, error, off): warnings shown\n", text);
     SetStderrLogLevel(level.value_or(TLogLevel::Warning));
