@@ -130,6 +130,11 @@ public:
     void SetUseVertexColor(bool AValue);
     bool GetUseColorClipping() const { return FragmentDefined("USE_COLORCLIP"); }
     void SetUseColorClipping(bool AValue);
+    // Linear colour: colour images (base colour, emissive) are sRGB, decoded as they are sampled;
+    // the colours, vertex colours and lighting are linear, and the result is written as sRGB.
+    // Off, every value is used as it is given (the engine's own materials).
+    bool GetLinearColor() const { return FragmentDefined("LINEAR_COLOR"); }
+    void SetLinearColor(bool AValue);
 
     float GetNormalIntensity() const { return FNormalIntensity; }
     void SetNormalIntensity(float AValue);

@@ -136,6 +136,7 @@ void TVelodraDefaultMaterial::SetUsePBREmissiveTexture(bool AValue) { SwitchFeat
 void TVelodraDefaultMaterial::SetUsePBRSpecularTexture(bool AValue) { SwitchFeature("SpecularMapTexture", AValue, true, false); }
 void TVelodraDefaultMaterial::SetUseVertexColor(bool AValue) { SwitchFeature("USE_VERTEXCOLOR", AValue, true, false); }
 void TVelodraDefaultMaterial::SetUseColorClipping(bool AValue) { SwitchFeature("USE_COLORCLIP", AValue, false, false); }
+void TVelodraDefaultMaterial::SetLinearColor(bool AValue) { SwitchFeature("LINEAR_COLOR", AValue, false, false); }
 
 void TVelodraDefaultMaterial::SetUseAlphaCutoff(bool AValue) {
     SetDefine("USE_ALPHACUTOFF", AValue, false, true);

@@ -103,6 +103,8 @@ public:
     virtual void StoreToDefinition(TMaterialDef& ADef) const;
     // The definition's diffuse, ambient, emissive and specular colours into the material.
     void LoadColors(const TMaterialDef& ADef);
+    // The definition's colour space (its "Color" extension's "Linear"), when it gives one.
+    void LoadColorSpace(const TMaterialDef& ADef);
     // The slot a texture channel of a definition goes to ("Texture0", "NormalMapTexture", ...).
     static std::string ChannelSlotName(TColorChannelDef AChannel, int ATextureCount);
     // A slot named after ATexture's channel, with its sampler's settings and its image.

@@ -28,6 +28,8 @@ void AppendPBRFactor(TGLSLTextWriter& AWriter, const std::string& AName, const c
 
 } // namespace
 
+bool UsesLinearColor(const TGLSLTextWriter& AWriter) { return AWriter.Defined("LINEAR_COLOR") && !AWriter.Defined("PBR"); }
+
 std::string FragmentTexCoord(const TGLSLTextWriter& AWriter) {
     return AWriter.Defined("USE_TEXTURE") ? "LOCALS.TexCoord0" : "vars.v_TexCoord0";
 }
@@ -78,6 +80,14 @@ void AppendTexCoordStep(TGLSLTextWriter& AWriter) {
         AWriter.Statement(local + ".x = mod(" + local + ".x * _Material[0]._Texture[0]._Tiling.x, 1.0)");
         AWriter.Statement(local + ".y = mod(" + local + ".y * _Material[0]._Texture[0]._Tiling.y, 1.0)");
     }
+}
+
+// The emissive colour scaled by the emissive image (physically based programs scale theirs in their
+// preparation step).
+void AppendEmissiveMapStep(TGLSLTextWriter& AWriter) {
+    if (!AWriter.AllDefined({"EMISSIVEMAP", "USE_TEXTURE"}) || AWriter.Defined("PBR")) return;
+    const std::string sample = "texture(_EmissiveTexture, " + FragmentTexCoord(AWriter) + ").rgb";
+    AWriter.Statement("LOCALS.Emissive *= " + (UsesLinearColor(AWriter) ? "sRGBToLinear(" + sample + ")" : sample));
 }
 
 void AppendParallaxStep(TGLSLTextWriter& AWriter) {

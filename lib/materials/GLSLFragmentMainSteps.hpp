@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the fragment program's main function that run before the lights: clipping, the
 // material's specular and emissive colours, position, normal, view direction, texture coordinates,
-// parallax, the bumped normal, the facing of the normal and the physically based inputs.
+// parallax, the emissive image, the bumped normal, the facing of the normal and the physically based inputs.
 #include "materials/GLSLTextWriter.hpp"
 
 #include <string>
@@ -10,6 +10,9 @@ namespace velodra {
 
 // The base texture coordinate the fragment samples with: the tiled local one when texturing is on.
 std::string FragmentTexCoord(const TGLSLTextWriter& AWriter);
+// Whether the program decodes its colour images from sRGB and writes sRGB (linear colour, outside
+// the physically based model, which does so itself).
+bool UsesLinearColor(const TGLSLTextWriter& AWriter);
 
 void AppendClippingPlaneStep(TGLSLTextWriter& AWriter);
 void AppendSpecularColorStep(TGLSLTextWriter& AWriter);
@@ -19,6 +22,7 @@ void AppendNormalStep(TGLSLTextWriter& AWriter);
 void AppendViewDirectionStep(TGLSLTextWriter& AWriter);
 void AppendTexCoordStep(TGLSLTextWriter& AWriter);
 void AppendParallaxStep(TGLSLTextWriter& AWriter);
+void AppendEmissiveMapStep(TGLSLTextWriter& AWriter);
 void AppendBumpNormalStep(TGLSLTextWriter& AWriter);
 void AppendFaceNormalStep(TGLSLTextWriter& AWriter);
 void AppendPBRPreparationStep(TGLSLTextWriter& AWriter);

@@ -109,6 +109,7 @@ void TVelodraGLSLFragmentShader::AddMainSteps(TVelodraCompositeNode& AMain,
                          {"ViewDirection", AppendViewDirectionStep},
                          {"TexCoords", AppendTexCoordStep},
                          {"Parallax", AppendParallaxStep},
+                         {"EmissiveMap", AppendEmissiveMapStep},
                          {"BumpNormal", AppendBumpNormalStep},
                          {"FaceNormal", AppendFaceNormalStep},
                          {"PBRPreparation", AppendPBRPreparationStep}});

@@ -12,12 +12,17 @@ namespace {
 
 bool UsesBaseTexture(const TGLSLTextWriter& AWriter) { return AWriter.AllDefined({"USE_TEXTURE", "USE_TEXTURE0"}); }
 
+// A colour image sampled into a linear-colour program is decoded from sRGB.
+std::string ColorSample(const TGLSLTextWriter& AWriter, const std::string& ASample) {
+    return UsesLinearColor(AWriter) ? "sRGBToLinear(" + ASample + ")" : ASample;
+}
+
 // Texture and vertex colour multiply; lit surfaces also take their alpha from both, unlit ones
 // from the texture alone.
 void AppendMaterialBaseColor(TGLSLTextWriter& AWriter, bool ALit) {
     const bool vertexColor = AWriter.Defined("USE_VERTEXCOLOR");
     if (UsesBaseTexture(AWriter)) {
-        AWriter.Statement("LOCALS.BaseColor = texture(_Texture0, " + FragmentTexCoord(AWriter) + ")");
+        AWriter.Statement("LOCALS.BaseColor = " + ColorSample(AWriter, "texture(_Texture0, " + FragmentTexCoord(AWriter) + ")"));
         AWriter.Statement(vertexColor && ALit ? "LOCALS.Alpha = LOCALS.BaseColor.a * vars.v_Color0.a"
                                               : "LOCALS.Alpha = LOCALS.BaseColor.a");
         if (vertexColor) AWriter.Statement("LOCALS.BaseColor *= vars.v_Color0");
@@ -33,7 +38,7 @@ void AppendBumpBaseColor(TGLSLTextWriter& AWriter) {
         if (!AWriter.Defined("LIGHTING")) AppendMaterialBaseColor(AWriter, false);
         return;
     }
-    AWriter.Statement(UsesBaseTexture(AWriter) ? "LOCALS.BaseColor = BumpSum(_Texture0, LOCALS.TexCoord0, LOCALS.Normal)"
+    AWriter.Statement(UsesBaseTexture(AWriter) ? "LOCALS.BaseColor = " + ColorSample(AWriter, "BumpSum(_Texture0, LOCALS.TexCoord0, LOCALS.Normal)")
                                                : "LOCALS.BaseColor = _Material[0]._Diffuse");
     AWriter.Statement("LOCALS.Alpha = LOCALS.BaseColor.a");
 }
@@ -196,6 +201,7 @@ void AppendToneMappingStep(TGLSLTextWriter& AWriter) {
 void AppendBrightnessStep(TGLSLTextWriter& AWriter) { AWriter.Statement("LOCALS.SumColor *= _Brightness"); }
 
 void AppendColorOutputStep(TGLSLTextWriter& AWriter) {
+    if (UsesLinearColor(AWriter)) AWriter.Statement("LOCALS.SumColor = linearTosRGB(max(LOCALS.SumColor, vec3(0.0)))");
     AWriter.Statement("LOCALS.Alpha *= _Material[0]._Features.x");
     AWriter.Statement("o_Albedo = vec4(LOCALS.SumColor, LOCALS.Alpha)");
 }

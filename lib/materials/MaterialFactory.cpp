@@ -31,6 +31,19 @@ void LoadChannel(TVelodraDefaultMaterialSource& ASource, const TMaterialDef& ADe
     }
 }
 
+// What every lit kind takes beside its own maps: vertex colours multiplied in, the colour space,
+// and the emissive image scaling the emissive colour. Called once the kind's slots are made, so
+// that the emissive slot is kept.
+void ApplyColorSources(TVelodraDefaultMaterialSource& ASource, const TMaterialDef& ADef) {
+    TVelodraDefaultMaterial& m = ASource.Material();
+    m.SetUseVertexColor(ADef.UseVertexColor);
+    ASource.LoadColorSpace(ADef);
+    if (!ADef.GetTexture(TColorChannelDef::Emissive)) return;
+    m.SetUseEmissiveTexture(true);
+    ASource.UpdateDefaultBitmaps();
+    LoadChannel(ASource, ADef, TColorChannelDef::Emissive);
+}
+
 // What the Lambert, Phong and Blinn-Phong kinds take from their definition.
 void ApplyLitSettings(TVelodraDefaultMaterialSource& ASource, TMaterialDef& ADef) {
     TVelodraDefaultMaterial& m = ASource.Material();
@@ -71,6 +84,7 @@ std::unique_ptr<TVelodraDefaultMaterialSource> MakeLitSource(TComponent* AOwner,
     default: source = MakeSource<TVelodraLambertMaterialSource>(AOwner); break;
     }
     ApplyLitSettings(*source, ADef);
+    ApplyColorSources(*source, ADef);
     return source;
 }
 
@@ -102,6 +116,7 @@ std::unique_ptr<TVelodraDefaultMaterialSource> MakeSourceOfKind(TComponent* AOwn
         source->UpdateDefaultBitmaps();
         LoadChannel(*source, ADef, TColorChannelDef::Normal);
         if (ADef.Kind == TMaterialDefKind::mkBumpMap) LoadChannel(*source, ADef, TColorChannelDef::Specular);
+        ApplyColorSources(*source, ADef);
         return source;
     }
     case TMaterialDefKind::mkLayered: {

@@ -109,6 +109,11 @@ void TVelodraDefaultMaterialSource::LoadColors(const TMaterialDef& ADef) {
     m.SetSpecular(ADef.Specular);
 }
 
+void TVelodraDefaultMaterialSource::LoadColorSpace(const TMaterialDef& ADef) {
+    if (const TExtensionDef* color = ADef.GetExtension("Color"))
+        Material().SetLinearColor(ExtensionBool(*color, "Linear", Material().GetLinearColor()));
+}
+
 void TVelodraDefaultMaterialSource::LoadFromDefinition(TMaterialDef& ADef) {
     SetDefinition(&ADef);
     TVelodraDefaultMaterial& m = Material();
@@ -194,6 +199,7 @@ void TVelodraDefaultMaterialSource::LoadFromDefinition(TMaterialDef& ADef) {
         m.SetUsePBREmissiveTexture(ExtensionBool(*maps, "UsePBREmissiveTexture", m.GetUsePBREmissiveTexture()));
         m.SetUsePBRSpecularTexture(ExtensionBool(*maps, "UsePBRSpecularTexture", m.GetUsePBRSpecularTexture()));
     }
+    LoadColorSpace(ADef);
     if (const TExtensionDef* displacement = ADef.GetExtension("Displacement")) {
         m.SetUseDisplacementMapping(ExtensionBool(*displacement, "UseDisplacementMapping", m.GetUseDisplacementMapping()));
         TValue value;

@@ -68,6 +68,7 @@ void TVelodraDefaultMaterialSource::RegisterProperties(TPropertyRegistrar<TVelod
               s.UpdateDefaultBitmaps();
           });
     Forward(R, "UseVertexColor", &M::GetUseVertexColor, &M::SetUseVertexColor);
+    Forward(R, "LinearColor", &M::GetLinearColor, &M::SetLinearColor);
     Forward(R, "UseDisplacementMapping", &M::GetUseDisplacementMapping, &M::SetUseDisplacementMapping);
     Forward(R, "UseNormalMapping", &M::GetUseNormalMapping, &M::SetUseNormalMapping);
     Forward(R, "UseSpecularMapping", &M::GetUseSpecularMapping, &M::SetUseSpecularMapping);

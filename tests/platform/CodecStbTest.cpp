@@ -239,6 +239,9 @@ TEST(CodecStb, HostileFilesRaiseAndLeaveTheBitmapAlone) {
         {"zero-size.gif", patched(kGif2x2, 6, {0, 0, 0, 0})},
         {"truncated.bmp", truncated(kBmp2x2, 40)},
         {"lying-height.bmp", patched(kBmp2x2, 22, {0x00, 0x10, 0x00, 0x00})},
+        // A few bytes declaring 10 765 x 8 199 pixels: refused before 353 MB are allocated.
+        {"lying-size.bmp", patched(kBmp2x2, 18, {0x0D, 0x2A, 0x00, 0x00, 0x07, 0x20, 0x00, 0x00})},
+        {"lying-size.tga", patched(kTga2x2, 12, {0x0D, 0x2A, 0x07, 0x20})},
         {"header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}},
         {"truncated.jpg", truncated(brick, brick.size() / 2)},
         {"truncated.tga", truncated(kTga2x2, 20)},

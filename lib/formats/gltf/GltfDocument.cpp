@@ -16,11 +16,22 @@ namespace velodra {
 
 namespace {
 
-// Extensions whose data the importer reads as a matter of course: quantized attributes are plain
-// (normalized) integer accessors to it.
-constexpr std::array SupportedRequiredExtensions = {"KHR_mesh_quantization"};
+// Extensions the importer reads: quantized attributes are plain (normalized) integer accessors to
+// it, and texture transforms are baked into the primitives' texture coordinates.
+constexpr std::array SupportedRequiredExtensions = {"KHR_mesh_quantization", "KHR_texture_transform"};
 
 // Images in buffer views are checked against their buffers before the reader points into them.
+// A buffer whose data URI holds fewer bytes than its length: the reader would only say that it
+// failed to decode the URI.
+void CheckDataUris(const TGltfJsonOutline& AOutline, const TGltfSource& ASource) {
+    for (std::size_t i = 0; i < AOutline.Buffers.size(); ++i) {
+        const TGltfBufferRecord& buffer = AOutline.Buffers[i];
+        if (buffer.Length && buffer.DataUriBytes && *buffer.Length > *buffer.DataUriBytes)
+            FailGltf(ASource, Format("buffer %d: its byteLength is %d bytes, its data URI holds %d", i, *buffer.Length,
+                                     *buffer.DataUriBytes));
+    }
+}
+
 void CheckImageViews(const TGltfJsonOutline& AOutline, const TGltfSource& ASource) {
     for (std::size_t i = 0; i < AOutline.ImageViews.size(); ++i) {
         const std::optional<int> view = AOutline.ImageViews[i];
@@ -164,6 +175,7 @@ TGltfBuffers ReadGltfDocument(std::span<const std::uint8_t> ABytes, const TGltfS
     const bool binary = IsGlb(ABytes);
     const TGlbLayout layout = binary ? CheckGlb(ABytes, ASource) : TGlbLayout{ABytes, ABytes, {}};
     const TGltfJsonOutline outline = OutlineGltfJson(layout.Json, ASource);
+    CheckDataUris(outline, ASource);
     CheckImageViews(outline, ASource);
 
     std::optional<TLeanGlb> lean = binary ? LeanGlbContainer(layout, outline) : std::nullopt;

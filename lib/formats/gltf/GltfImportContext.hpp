@@ -39,6 +39,16 @@ private:
     std::unordered_map<std::string, int> FNextNumber;
 };
 
+// Which set of texture coordinates a material's textures read and the KHR_texture_transform they
+// apply: u' = M[0] u + M[1] v + M[2], v' = M[3] u + M[4] v + M[5]. The engine maps every texture of
+// a material with its first set, so the primitives write this mapping there.
+struct TGltfTexCoordMapping {
+    int Set = 0;
+    float M[6] = {1, 0, 0, 0, 1, 0};
+    bool IsIdentity() const { return M[0] == 1 && M[1] == 0 && M[2] == 0 && M[3] == 0 && M[4] == 1 && M[5] == 0; }
+    bool operator==(const TGltfTexCoordMapping&) const = default;
+};
+
 // How a node of the scene is represented: as a joint of an armature (joints of skins and their
 // ancestors), or as a node of the model's transform tree.
 struct TGltfNodeInfo {
@@ -74,6 +84,12 @@ struct TGltfContext {
     // The armature of each skin a scene node uses (-1 for skins nobody uses).
     std::vector<int> SkinArmature;
     std::vector<TMaterialDef*> Materials;
+    // Per material: its twin that multiplies the vertex colours in, made for the first primitive
+    // with COLOR_0 that uses it (the last entry is the default material's).
+    std::vector<TMaterialDef*> VertexColorMaterials;
+    // Per material: the texture coordinates its textures read, which the primitives bake into
+    // their first set.
+    std::vector<TGltfTexCoordMapping> MaterialTexCoords;
     TMaterialDef* DefaultMaterial = nullptr;
     // Per mesh: the definitions its primitives were first decoded into, which later placements copy.
     std::vector<std::vector<TMeshDef*>> PlacedPrimitives;
@@ -90,8 +106,20 @@ private:
 };
 
 // The material of a primitive: material AIndex, or for -1 glTF's default material (made on first
-// use). Raises naming AWhere for an index outside the file's materials. (GltfMaterials.cpp)
-TMaterialDef* GltfMaterialFor(TGltfContext& AContext, int AIndex, const std::string& AWhere);
+// use); with AVertexColors, its twin that multiplies the primitive's COLOR_0 in. Raises naming
+// AWhere for an index outside the file's materials. (GltfMaterials.cpp)
+TMaterialDef* GltfMaterialFor(TGltfContext& AContext, int AIndex, const std::string& AWhere, bool AVertexColors = false);
+
+// The texture coordinates a primitive with material AIndex (-1: the default) writes in its first
+// set. (GltfMaterials.cpp)
+const TGltfTexCoordMapping& GltfTexCoordsFor(const TGltfContext& AContext, int AIndex);
+
+// The mapping of a texture that reads TEXCOORD_<ATexCoord>, with the KHR_texture_transform among
+// AExtensions; raises naming AWhere for a malformed transform (a set other than 0 and 1 is read
+// as 0, with a warning).
+// (GltfTextureTransform.cpp)
+TGltfTexCoordMapping GltfTextureTransform(const TGltfContext& AContext, int ATexCoord, const tinygltf::ExtensionMap& AExtensions,
+                                          const std::string& AWhere);
 
 // The engine's local matrix of node ANode (its matrix, or its translation, rotation and scale).
 TMatrix3D GltfNodeMatrix(const TGltfContext& AContext, int ANode);

@@ -23,6 +23,8 @@ struct TGltfBufferRecord {
     // empty: the buffer is then read from that URI, otherwise from a .glb's BIN chunk.
     int UriMembers = 0;
     bool UriNamesData = false;
+    // The bytes a base64 data URI holds (when the first "uri" is one).
+    std::optional<std::uint64_t> DataUriBytes;
 };
 
 struct TGltfViewRecord {
@@ -37,7 +39,9 @@ struct TGltfJsonOutline {
     std::vector<std::optional<int>> ImageViews;
 };
 
-// Raises EGltfImportError for JSON that is not valid (naming the byte) or nests too deep.
+// Raises EGltfImportError for JSON that is not valid (naming the byte) or nests too deep, and for
+// an accessor, buffer view or buffer whose count, component type, offset, stride or length is not
+// an integer of zero or more (naming the part and the member, which the reader would not).
 TGltfJsonOutline OutlineGltfJson(std::span<const std::uint8_t> AJson, const TGltfSource& ASource);
 
 } // namespace velodra

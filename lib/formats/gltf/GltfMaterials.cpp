@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace velodra {
 
@@ -54,7 +55,9 @@ std::string SafeFileName(const std::string& AName) {
 
 class TImageAssets {
 public:
-    explicit TImageAssets(TGltfContext& AContext) : FContext(AContext) { AContext.ImageAssets.assign(AContext.Doc.images.size(), nullptr); }
+    explicit TImageAssets(TGltfContext& AContext) : FContext(AContext) {
+        if (AContext.ImageAssets.empty()) AContext.ImageAssets.assign(AContext.Doc.images.size(), nullptr);
+    }
 
     TVelodraTextureAsset* Asset(int AImage, const std::string& AWhere) {
         const tinygltf::Model& doc = FContext.Doc;
@@ -153,15 +156,35 @@ TTextureFilterDef FilterOf(int AFilter) {
     }
 }
 
+// glTF's colours are linear (its colour images are sRGB, decoded as they are sampled): its materials
+// light in linear values and write sRGB. A twin for vertex colours multiplies them in.
+void MarkGltfColors(TMaterialDef& ADef, bool AVertexColors) {
+    ADef.AddExtension("Color")->Properties.Set("Linear", true);
+    ADef.UseVertexColor = AVertexColors;
+}
+
+// glTF's default material: white, lit, one-sided.
+TMaterialDef* NewDefaultMaterial(TGltfContext& AContext, bool AVertexColors) {
+    auto* def = new TMaterialDef(AContext.Model, AContext.Ids.Make(AVertexColors ? "DefaultMaterial_VertexColors" : "DefaultMaterial", ""));
+    def->Kind = TMaterialDefKind::mkLambert;
+    def->Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    MarkGltfColors(*def, AVertexColors);
+    return def;
+}
+
 class TMaterialBuilder {
 public:
     explicit TMaterialBuilder(TGltfContext& AContext) : FContext(AContext), FImages(AContext) {}
 
-    void Build(std::size_t AIndex) {
+    // Material AIndex as a new definition; AVertexColors: its twin that multiplies COLOR_0 in.
+    TMaterialDef* Build(std::size_t AIndex, bool AVertexColors) {
         const tinygltf::Material& material = FContext.Doc.materials[AIndex];
         const std::string where = GltfPart("material", AIndex, material.name);
-        auto* def = new TMaterialDef(FContext.Model, FContext.Ids.Make(material.name, Format("Material%d", AIndex)));
-        FContext.Materials.push_back(def);
+        const std::string fallback = Format("Material%d", AIndex);
+        auto* def = new TMaterialDef(FContext.Model, AVertexColors ? FContext.Ids.Make((material.name.empty() ? fallback : material.name) +
+                                                                                             "_VertexColors", "")
+                                                                   : FContext.Ids.Make(material.name, fallback));
+        MarkGltfColors(*def, AVertexColors);
         const tinygltf::PbrMetallicRoughness& pbr = material.pbrMetallicRoughness;
         def->Kind = material.normalTexture.index >= 0 ? TMaterialDefKind::mkNormalMap : TMaterialDefKind::mkLambert;
         def->Diffuse = Color(pbr.baseColorFactor, 4, where + " baseColorFactor");
@@ -186,9 +209,38 @@ public:
         } else if (material.alphaMode != "OPAQUE" && !material.alphaMode.empty()) {
             FContext.Fail(Format("%s: unknown alphaMode \"%s\"", where, material.alphaMode));
         }
-        AddTexture(*def, pbr.baseColorTexture.index, pbr.baseColorTexture.texCoord, TColorChannelDef::Diffuse, where + " baseColorTexture");
-        AddTexture(*def, material.normalTexture.index, material.normalTexture.texCoord, TColorChannelDef::Normal, where + " normalTexture");
-        AddTexture(*def, material.emissiveTexture.index, material.emissiveTexture.texCoord, TColorChannelDef::Emissive, where + " emissiveTexture");
+        AddTexture(*def, pbr.baseColorTexture.index, TColorChannelDef::Diffuse, where + " baseColorTexture");
+        AddTexture(*def, material.normalTexture.index, TColorChannelDef::Normal, where + " normalTexture");
+        AddTexture(*def, material.emissiveTexture.index, TColorChannelDef::Emissive, where + " emissiveTexture");
+        return def;
+    }
+
+    // The mapping of the first texture the material shows (base colour, then emissive, then normals);
+    // a later one that reads otherwise is mapped alike, with a warning.
+    TGltfTexCoordMapping TexCoords(std::size_t AIndex) const {
+        const tinygltf::Material& material = FContext.Doc.materials[AIndex];
+        const std::string where = GltfPart("material", AIndex, material.name);
+        std::optional<TGltfTexCoordMapping> chosen;
+        std::string chosenName;
+        const auto consider = [&](int ATexture, int ATexCoord, const tinygltf::ExtensionMap& AExtensions, const char* AName) {
+            if (ATexture < 0) return;
+            const TGltfTexCoordMapping mapping = GltfTextureTransform(FContext, ATexCoord, AExtensions, where + " " + AName);
+            if (!chosen) {
+                chosen = mapping;
+                chosenName = AName;
+            } else if (!(mapping == *chosen)) {
+                DebugLog(TLogLevel::Warning,
+                         Format("<WARNING> glTF \"%s\": %s %s reads its texture coordinates otherwise than %s; the engine maps "
+                                "a material's textures alike, as %s",
+                                FContext.Source.Name, where, AName, chosenName, chosenName));
+            }
+        };
+        consider(material.pbrMetallicRoughness.baseColorTexture.index, material.pbrMetallicRoughness.baseColorTexture.texCoord,
+                 material.pbrMetallicRoughness.baseColorTexture.extensions, "baseColorTexture");
+        consider(material.emissiveTexture.index, material.emissiveTexture.texCoord, material.emissiveTexture.extensions,
+                 "emissiveTexture");
+        consider(material.normalTexture.index, material.normalTexture.texCoord, material.normalTexture.extensions, "normalTexture");
+        return chosen.value_or(TGltfTexCoordMapping{});
     }
 
 private:
@@ -199,16 +251,13 @@ private:
         return {c[0], c[1], c[2], c[3]};
     }
 
-    void AddTexture(TMaterialDef& AMaterial, int ATexture, int ATexCoord, TColorChannelDef AChannel, const std::string& AWhere) {
+    void AddTexture(TMaterialDef& AMaterial, int ATexture, TColorChannelDef AChannel, const std::string& AWhere) {
         if (ATexture < 0) return;
         const tinygltf::Model& doc = FContext.Doc;
         if (static_cast<std::size_t>(ATexture) >= doc.textures.size())
             FContext.Fail(Format("%s: texture %d does not exist (%d textures)", AWhere, ATexture, doc.textures.size()));
         const tinygltf::Texture& texture = doc.textures[static_cast<std::size_t>(ATexture)];
         if (texture.source < 0) return; // an image only an extension gives
-        if (ATexCoord != 0)
-            DebugLog(TLogLevel::Warning, Format("<WARNING> glTF \"%s\": %s reads TEXCOORD_%d; the engine maps textures with TEXCOORD_0",
-                            FContext.Source.Name, AWhere, ATexCoord));
         TVelodraTextureAsset* asset = FImages.Asset(texture.source, AWhere);
         TTextureDef* def = AMaterial.AddTexture(AChannel, asset, false);
         if (texture.sampler >= 0) {
@@ -233,23 +282,32 @@ private:
 
 void BuildMaterials(TGltfContext& AContext) {
     TMaterialBuilder builder(AContext);
-    for (std::size_t m = 0; m < AContext.Doc.materials.size(); ++m) builder.Build(m);
+    const std::size_t count = AContext.Doc.materials.size();
+    for (std::size_t m = 0; m < count; ++m) {
+        AContext.Materials.push_back(builder.Build(m, false));
+        AContext.MaterialTexCoords.push_back(builder.TexCoords(m));
+    }
+    AContext.VertexColorMaterials.assign(count + 1, nullptr);
 }
 
-TMaterialDef* GltfMaterialFor(TGltfContext& AContext, int AIndex, const std::string& AWhere) {
-    if (AIndex >= 0) {
-        if (static_cast<std::size_t>(AIndex) >= AContext.Materials.size())
-            AContext.Fail(Format("%s: material %d does not exist (%d materials)", AWhere, AIndex, AContext.Materials.size()));
-        return AContext.Materials[static_cast<std::size_t>(AIndex)];
+TMaterialDef* GltfMaterialFor(TGltfContext& AContext, int AIndex, const std::string& AWhere, bool AVertexColors) {
+    if (AIndex >= 0 && static_cast<std::size_t>(AIndex) >= AContext.Materials.size())
+        AContext.Fail(Format("%s: material %d does not exist (%d materials)", AWhere, AIndex, AContext.Materials.size()));
+    if (AVertexColors) {
+        TMaterialDef*& twin = AContext.VertexColorMaterials[AIndex >= 0 ? static_cast<std::size_t>(AIndex) : AContext.Materials.size()];
+        if (!twin) twin = AIndex >= 0 ? TMaterialBuilder(AContext).Build(static_cast<std::size_t>(AIndex), true) : NewDefaultMaterial(AContext, true);
+        return twin;
     }
-    if (!AContext.DefaultMaterial) {
-        // glTF's default material: white, lit, one-sided.
-        auto* def = new TMaterialDef(AContext.Model, AContext.Ids.Make("DefaultMaterial", ""));
-        def->Kind = TMaterialDefKind::mkLambert;
-        def->Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-        AContext.DefaultMaterial = def;
-    }
+    if (AIndex >= 0) return AContext.Materials[static_cast<std::size_t>(AIndex)];
+    if (!AContext.DefaultMaterial) AContext.DefaultMaterial = NewDefaultMaterial(AContext, false);
     return AContext.DefaultMaterial;
+}
+
+const TGltfTexCoordMapping& GltfTexCoordsFor(const TGltfContext& AContext, int AIndex) {
+    static const TGltfTexCoordMapping first;
+    return AIndex >= 0 && static_cast<std::size_t>(AIndex) < AContext.MaterialTexCoords.size()
+               ? AContext.MaterialTexCoords[static_cast<std::size_t>(AIndex)]
+               : first;
 }
 
 } // namespace velodra

@@ -5,6 +5,7 @@
 #include "formats/gltf/GltfAxes.hpp"
 #include "formats/gltf/GltfTriangleTurn.hpp"
 #include "platform/core/Format.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/core/Memory.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
 
@@ -103,6 +104,7 @@ public:
                                      attributes.Normals);
         OpenTexCoords(0, attributes.TexCoords[0]);
         OpenTexCoords(1, attributes.TexCoords[1]);
+        ChooseTexCoords(attributes);
         OpenColors(attributes.Colors);
         ADef.CreateIndexSource(TIndexFormat::UInt32);
         TIndexBuffer& indices = *ADef.GetIndexSource();
@@ -368,6 +370,7 @@ private:
                     AAttributes.TexCoords[set]->ReadFloats(first, count, records + AVertices.ElementOffset(TexCoordElement(set)),
                                                            stride);
             }
+            if (FTexCoords.Set != 0 || !FTexCoords.IsIdentity()) MapTexCoords(AVertices, records, count);
             if (AAttributes.Colors) {
                 if (opaqueColors) {
                     const float opaque = 1.0f;
@@ -381,13 +384,42 @@ private:
         return {lo, hi};
     }
 
-    TMaterialDef* Material() const { return GltfMaterialFor(FContext, FPrimitive.material, FWhere); }
+    // The material's textures are all mapped with the first set: it holds the set they read,
+    // transformed as they say.
+    void ChooseTexCoords(const TVertexAttributes& AAttributes) {
+        FTexCoords = GltfTexCoordsFor(FContext, FPrimitive.material);
+        if (!AAttributes.TexCoords[FTexCoords.Set]) {
+            if (FTexCoords.Set != 0)
+                DebugLog(TLogLevel::Warning, Format("<WARNING> glTF \"%s\": %s has no TEXCOORD_%d for its material's textures; "
+                                                    "they read TEXCOORD_0",
+                                                    FContext.Source.Name, FWhere, FTexCoords.Set));
+            FTexCoords = {};
+        }
+    }
+
+    void MapTexCoords(const TVertexBuffer& AVertices, std::uint8_t* ARecords, std::size_t ACount) const {
+        const std::size_t stride = AVertices.VertexSize();
+        const std::size_t from = AVertices.ElementOffset(TexCoordElement(FTexCoords.Set));
+        const std::size_t to = AVertices.ElementOffset(TVertexFormat::TexCoord0);
+        const float* m = FTexCoords.M;
+        for (std::size_t v = 0; v < ACount; ++v) {
+            float uv[2];
+            std::memcpy(uv, ARecords + v * stride + from, sizeof uv);
+            const float mapped[2] = {m[0] * uv[0] + m[1] * uv[1] + m[2], m[3] * uv[0] + m[4] * uv[1] + m[5]};
+            std::memcpy(ARecords + v * stride + to, mapped, sizeof mapped);
+        }
+    }
+
+    TMaterialDef* Material() const {
+        return GltfMaterialFor(FContext, FPrimitive.material, FWhere, GltfAttribute(FPrimitive, "COLOR_0") >= 0);
+    }
 
     TGltfContext& FContext;
     const tinygltf::Mesh& FMesh;
     const tinygltf::Primitive& FPrimitive;
     std::string FWhere;
     std::size_t FVertexCount = 0;
+    TGltfTexCoordMapping FTexCoords;
 };
 
 // Vertex and index arrays copied from an earlier placement of the same primitive.

@@ -62,6 +62,20 @@ const THostileCase HostileCases[] = {
      "NORMAL: accessor 1 runs past the end of buffer view 1"},
     {"ViewPastItsBuffer", Strip([](TGltfWriter& W) { Replace(W.Views[2], "\"byteLength\":48", "\"byteLength\":4800"); }),
      "TEXCOORD_0: accessor 2: buffer view 2 (bytes 144 to 4944) runs past the end of buffer 0"},
+    // Members the reader refuses without saying where.
+    {"NegativeAccessorCount", Strip([](TGltfWriter& W) { Replace(W.Accessors[3], "\"count\":6", "\"count\":-1"); }),
+     "accessor 3: \"count\" is not an integer of zero or more (-1)"},
+    {"AccessorCountAsText", Strip([](TGltfWriter& W) { Replace(W.Accessors[1], "\"count\":6", "\"count\":\"6\""); }),
+     "accessor 1: \"count\" is not an integer of zero or more (a string)"},
+    {"NegativeViewLength", Strip([](TGltfWriter& W) { Replace(W.Views[2], "\"byteLength\":48", "\"byteLength\":-48"); }),
+     "buffer view 2: \"byteLength\" is not an integer of zero or more (-48)"},
+    {"BufferOfATebibyte", [] {
+         std::string file = test::SkinnedStrip().EmbeddedGltf();
+         const std::size_t at = file.find("\"byteLength\":");
+         file.replace(at, file.find(',', at) - at, "\"byteLength\":1099511627776");
+         return file;
+     },
+     "buffer 0: its byteLength is 1099511627776 bytes, its data URI holds"},
     {"AttributeCountsDiffer", Strip([](TGltfWriter& W) { Replace(W.Accessors[1], "\"count\":6", "\"count\":5"); }),
      "NORMAL: accessor 1 has 5 elements, the POSITION count needs 6"},
     {"IndexBeyondTheVertices", Strip([](TGltfWriter& W) {
