@@ -130,6 +130,30 @@ TEST_P(GLGltfStripSkin, SkinsTheStripWhereTheJointsTakeIt) {
     }
 }
 
+// The turn's last key written with the opposite sign (the same rotation): half-way, Upper has
+// turned by 45 degrees the short way, not by 135 the other way round over the top.
+TEST_F(GLGltfStrip, RotationKeysOfOppositeSignsTurnTheShortWay) {
+    test::TGltfWriter file = test::SkinnedStrip();
+    const float half = std::sqrt(0.5f);
+    const int negated = file.AddFloats({0, 0, 0, 1, 0, 0, -half, -half}, "VEC4");
+    std::string& animations = file.Members["animations"];
+    const std::size_t at = animations.find("\"output\":10");
+    ASSERT_NE(at, std::string::npos) << animations;
+    animations.replace(at, 11, "\"output\":" + std::to_string(negated));
+    Load(file);
+    Model->AnimationManager()->Current()->Start();
+    StepTo(0.5);
+    Armature->AnimateSkin();
+    // Rows 2 (y = 2) as in the 0.5 s step of the test above: Root at 0.5, Upper turned by 45 degrees.
+    const float s45 = std::sqrt(0.5f);
+    const TPoint3D expected[2] = {{0.5f - 1.5f * s45, 1 + 0.5f * s45, 0}, {0.5f - 0.5f * s45, 1 + 1.5f * s45, 0}};
+    for (int v = 4; v < 6; ++v) {
+        const TPoint3D actual = Mesh->MeshData().VertexBuffer().Vertex(v);
+        EXPECT_NEAR(actual.X, expected[v - 4].X, 1e-4f) << "vertex " << v;
+        EXPECT_NEAR(actual.Y, -expected[v - 4].Y, 1e-4f) << "vertex " << v;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Primitives, GLGltfStripSkin, ::testing::Bool(),
                          [](const auto& AInfo) { return AInfo.param ? "TwoPrimitives" : "OnePrimitive"; });
 
