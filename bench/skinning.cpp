@@ -9,7 +9,8 @@
 // Beside it, on one thread, the job that also turns the normals against the positions-only job,
 // alternating the same way (target: at most 1.6 times): with rotations and translations as joint
 // matrices (normals turn by the blend's linear part), and with uneven scales among them (normals
-// turn by its inverse transpose; reported, no target).
+// turn by its inverse transpose; reported, no target). Both jobs write packed arrays (records 0) or,
+// as the engine does, the mesh's interleaved vertex records (records 1).
 #include "scene/SkinningJob.hpp"
 
 #include <benchmark/benchmark.h>
@@ -26,10 +27,13 @@ namespace {
 
 constexpr std::int32_t VertexCount = 100'000;
 constexpr std::int32_t Influences = 4;
+constexpr std::size_t RecordBytes = 14 * sizeof(float);
 constexpr std::int32_t Joints = 64;
 
 struct Mesh {
     std::vector<float> Bind, Output, BindNormals, OutputNormals;
+    // The mesh's vertex records: position, normal, texture coordinate, binormal, tangent.
+    std::vector<float> Records;
     std::vector<std::int32_t> JointIndices;
     std::vector<float> Weights;
     std::vector<TMatrix3D> Matrices;
@@ -73,6 +77,7 @@ Mesh& TheMesh() {
         }
         m.Output.resize(m.Bind.size());
         m.OutputNormals.resize(m.BindNormals.size());
+        m.Records.resize(static_cast<std::size_t>(VertexCount) * RecordBytes / sizeof(float));
         const std::size_t bytes = (m.Bind.size() + m.Output.size() + m.Weights.size()) * sizeof(float) +
                                   m.JointIndices.size() * sizeof(std::int32_t);
         m.CopyFrom.assign(bytes, 1);
@@ -126,7 +131,8 @@ void JobBesideMemcpy(benchmark::State& state) {
     state.counters["target"] = 2.0;
 }
 
-// Args: kernel (TSkinningKernel), uneven (1: every other joint matrix scales unevenly).
+// Args: kernel (TSkinningKernel), uneven (1: every other joint matrix scales unevenly), records (1:
+// output into interleaved vertex records).
 void NormalsBesidePositions(benchmark::State& state) {
     Mesh& mesh = TheMesh();
     std::vector<TMatrix3D> matrices = mesh.Matrices;
@@ -141,6 +147,14 @@ void NormalsBesidePositions(benchmark::State& state) {
     }
     TSkinningJob normals = positions;
     normals.Normals = {mesh.BindNormals.data(), 12, mesh.OutputNormals.data(), 12};
+    if (state.range(2) != 0) {
+        // The engine's layout: both jobs write into interleaved vertex records.
+        positions.OutputPositions = mesh.Records.data();
+        positions.OutputStride = RecordBytes;
+        normals.OutputPositions = mesh.Records.data();
+        normals.OutputStride = RecordBytes;
+        normals.Normals = {mesh.BindNormals.data(), 12, mesh.Records.data() + 3, RecordBytes};
+    }
     const auto run = [&](const TSkinningJob& AJob) {
         AJob.Run();
         benchmark::DoNotOptimize(mesh.Output.data());
@@ -174,10 +188,11 @@ BENCHMARK(JobBesideMemcpy)
     ->MinTime(2.0);
 
 BENCHMARK(NormalsBesidePositions)
-    ->Args({Auto, 0})
-    ->Args({Auto, 1})
-    ->Args({Portable, 0})
-    ->ArgNames({"kernel", "uneven"})
+    ->Args({Auto, 0, 0})
+    ->Args({Auto, 0, 1})
+    ->Args({Auto, 1, 1})
+    ->Args({Portable, 0, 1})
+    ->ArgNames({"kernel", "uneven", "records"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
