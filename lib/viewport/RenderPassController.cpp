@@ -392,8 +392,8 @@ void TVelodraRenderPassController::RenderToContext(TVelodraContext*, TTexture* A
     if (!ATexture && !designTime) throw Exception("RenderToContext failed - invalid destination texture");
     if (!context->BeginSceneRendering()) return;
     try {
-        const TPoint size{ARect.Right - ARect.Left, ARect.Bottom - ARect.Top};
-        if (!FRectVBuffer || size != FRectLastSize) {
+        // The corners are the rectangle's own: a rectangle of the same size elsewhere needs new ones.
+        if (!FRectVBuffer || ARect != FRectLast) {
             FRectVBuffer = std::make_unique<TVertexBuffer>(TVertexFormats{TVertexFormat::Vertex, TVertexFormat::TexCoord0}, 4);
             const auto l = static_cast<float>(ARect.Left), t = static_cast<float>(ARect.Top);
             const auto r = static_cast<float>(ARect.Right), b = static_cast<float>(ARect.Bottom);
@@ -408,7 +408,7 @@ void TVelodraRenderPassController::RenderToContext(TVelodraContext*, TTexture* A
             FRectIBuffer = std::make_unique<TIndexBuffer>(6, TIndexFormat::UInt16);
             const std::uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
             for (int i = 0; i < 6; ++i) FRectIBuffer->SetIndex(i, indices[i]);
-            FRectLastSize = size;
+            FRectLast = ARect;
         }
         TVelodraRenderPassMaterial* material = FShader ? FShader->GetValidMaterial() : nullptr;
         if (material) {

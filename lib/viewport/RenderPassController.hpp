@@ -175,7 +175,7 @@ protected:
 
     std::unique_ptr<TVertexBuffer> FRectVBuffer;
     std::unique_ptr<TIndexBuffer> FRectIBuffer;
-    TPoint FRectLastSize;
+    TRect FRectLast;
     std::string FId;
     TRenderPassType FType = TRenderPassType::Pre;
     IRenderPassViewport* FViewport = nullptr;

@@ -123,6 +123,27 @@ TEST_F(GLFXAA, LaterIterationsReadTheLastResultAndNeverTheTextureTheyDrawInto) {
     EXPECT_GT(differing, 0) << "three iterations soften more than one";
 }
 
+// Drawn on its own, the pass's rectangle lands where it is asked for, also when the last one had
+// the same size somewhere else.
+TEST_F(GLFXAA, DrawsItsRectangleWhereItIsAskedEvenAtTheSizeOfTheLastOne) {
+    auto input = UniformTexture(Size, Size, 0xFFFF0000);
+    FXAA->Material()->SetInputTexture(&input->Texture());
+    auto* renderer = static_cast<TTextureRenderer*>(FXAA->GetRenderer());
+    TVelodraContext* context = renderer->GetContext();
+    const TRect halves[2] = {{0, 0, Size / 2, Size}, {Size / 2, 0, Size, Size}};
+    for (const TRect& half : halves) {
+        ASSERT_TRUE(context->BeginSceneRendering());
+        context->ClearEx({TClearTarget::Color}, 0xFF000000, 1.0f, 0);
+        context->EndSceneRendering();
+        FXAA->RenderToContext(context, &renderer->Bitmap->Texture(), {}, half);
+        const auto frame = renderer->ReadBack();
+        for (int x = 0; x < Size; ++x) {
+            const bool inside = x >= half.Left && x < half.Right;
+            EXPECT_EQ(frame->GetPixel(x, Size / 2), inside ? 0xFFFF0000u : 0xFF000000u) << "column " << x << " of " << half.Left;
+        }
+    }
+}
+
 TEST_F(GLFXAA, WithoutAnyInputTheFirstIterationReadsTheTargetTexture) {
     // The material falls back to the context's target: what matters is that it never draws from nothing.
     FXAA->Material()->SetInputTexture(nullptr);
