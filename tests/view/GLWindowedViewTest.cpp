@@ -1,5 +1,5 @@
 // velodra-view run as a user runs it, in a window (under Xvfb), its keys typed on the X server: the
-// window shows the model of the file framed in its middle with the sky all around, P writes a
+// window shows the model of the file framed in its middle with mid-grey all around, P writes a
 // screenshot of the same, Escape closes the window before its time is up, the program says how many
 // frames it drew and, working, prints nothing on stderr.
 #include "ModelFiles.hpp"
@@ -39,10 +39,10 @@ TEST(GLWindowedView, ShowsTheModelFramedAndAnswersItsKeys) {
     const double runFor = 120.0;
     TProgramWindow program(VELODRA_VIEW_TOOL, {model, "--run-for", std::to_string(runFor)}, folder.Path);
 
-    // The window as soon as it shows the model in its middle and the sky in its corners.
+    // The window as soon as it shows the model in its middle and the grey background in its corners.
     const bool framed = program.WaitForWindow("far-rectangle.vdm - velodra-view", runFor, [](TProgramWindow& AWindow) {
         const int w = AWindow.Width(), h = AWindow.Height();
-        return IsGreen(AWindow.Pixel(w / 2, h / 2)) && IsWhite(AWindow.Pixel(2, 2)) && IsWhite(AWindow.Pixel(w - 3, h - 3));
+        return IsGreen(AWindow.Pixel(w / 2, h / 2)) && IsGrey(AWindow.Pixel(2, 2)) && IsGrey(AWindow.Pixel(w - 3, h - 3));
     });
     ASSERT_TRUE(framed) << "the model never showed framed in the window\n" << program.StandardError();
 
@@ -67,7 +67,7 @@ TEST(GLWindowedView, ShowsTheModelFramedAndAnswersItsKeys) {
     TBitmap picture;
     picture.LoadFromFile(shot->string());
     EXPECT_TRUE(IsGreen(picture.GetPixel(picture.Width() / 2, picture.Height() / 2)));
-    EXPECT_TRUE(IsWhite(picture.GetPixel(1, 1)));
+    EXPECT_TRUE(IsGrey(picture.GetPixel(1, 1)));
 }
 
 } // namespace
