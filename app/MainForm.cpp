@@ -106,13 +106,16 @@ void TForm1::FrameModel() {
 TLight* TForm1::RidingLight() const { return FOwnLights ? nullptr : VelodraLight1; }
 
 bool TForm1::LookThroughCamera(int AIndex) {
-    if (!VelodraViewport1) return false;
-    return FFileCameras.Select(*VelodraViewport1, AIndex, RidingLight());
+    if (!VelodraViewport1 || !FFileCameras.Select(*VelodraViewport1, AIndex, RidingLight())) return false;
+    // A window that is idle while nothing changes draws the new view.
+    VelodraViewport1->Invalidate();
+    return true;
 }
 
 void TForm1::NextCamera() {
     if (!VelodraViewport1 || FFileCameras.Count() == 0) return;
     FFileCameras.Next(*VelodraViewport1, RidingLight());
+    VelodraViewport1->Invalidate();
     DebugLog(FFileCameras.Current() < 0 ? std::string("the framed view")
                                         : Format("the model's camera %d", FFileCameras.Current()));
 }
