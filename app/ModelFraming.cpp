@@ -90,9 +90,10 @@ std::optional<TBoundingBox> ModelDrawnBounds(TVelodraModel& AModel, int ASamples
         return ModelWorldBounds(AModel);
     }
     // Skins follow a running animation only: a stopped one is started for the sampling, and stopped
-    // again at its start afterwards. One that cannot run (a model outside a form) is boxed as it
-    // stands.
+    // again at its start afterwards; a running one goes on from where it was. One that cannot run
+    // (a model outside a form, which starting shows at the animation's end) is boxed as it is left.
     const bool wasRunning = animation->IsRunning();
+    const double wasAt = wasRunning ? skeleton->CurrentTime() : 0.0;
     if (!wasRunning) animation->Start();
     if (!animation->IsRunning()) {
         skin();
@@ -109,7 +110,7 @@ std::optional<TBoundingBox> ModelDrawnBounds(TVelodraModel& AModel, int ASamples
         pose(length * i / ASamples);
         if (const std::optional<TBoundingBox> now = ModelWorldBounds(AModel)) Merge(box, *now);
     }
-    pose(0.0);
+    pose(wasAt);
     if (!wasRunning) animation->Stop();
     return box;
 }

@@ -19,14 +19,15 @@ class TVelodraViewport;
 // depth.
 std::optional<TBoundingBox> ModelWorldBounds(const TVelodraModel& AModel);
 
-// The least poses sampled over an animation for its box.
+// The intervals an animation is sampled in for its box (one pose more than that).
 constexpr int MinAnimationSamples = 30;
 
 // What AModel draws while its current animation plays: the union of ModelWorldBounds over
 // ASamples + 1 poses evenly spread over the animation's length (both ends included), the skins
-// moved for each (the animation is started for that when it is not running, and stopped again).
-// Without an animation (or with one of no length, or one that cannot run because the model is not
-// in a form), its box as it stands. The model is left posed at the animation's start.
+// moved for each (the animation is started for that when it is not running, and stopped again);
+// the model is left posed where the animation was (at its start when it was not running). Without
+// an animation (or with one of no length), its box as it stands; with one that cannot run (the
+// model is not in a form), its box at the animation's end, where starting leaves it.
 std::optional<TBoundingBox> ModelDrawnBounds(TVelodraModel& AModel, int ASamples = MinAnimationSamples);
 
 struct TViewFraming {
