@@ -10,10 +10,7 @@ namespace {
 
 std::string N(int AValue) { return std::to_string(AValue); }
 
-std::string F(float AValue) {
-    std::string text = std::to_string(AValue);
-    return text;
-}
+std::string F(float AValue) { return std::to_string(AValue); }
 
 std::string List(const std::vector<float>& AValues) {
     std::string text = "[";
