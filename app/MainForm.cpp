@@ -75,9 +75,16 @@ void TForm1::FormCreate(TObject*) {
     }
     FModel->SetParent(VelodraViewport1);
     FModel->SetShowJoints(FView.ShowJoints);
+    if (FView.Background) ApplyBackground(*FView.Background);
+    FFileCameras.Collect(*FModel);
     if (FView.Framed) {
-        // The light at the camera lights whatever side the camera is turned to.
-        if (VelodraLight1 && VelodraViewport1->GetDesignCamera()) {
+        // A model that brings lights is lit by them as its author lit it. Otherwise the light at the
+        // camera lights whatever side the camera is turned to.
+        const TModelDef* def = FModel->ModelDef();
+        FOwnLights = def && def->Lights() && def->Lights()->Count() > 0;
+        if (VelodraLight1 && FOwnLights) {
+            VelodraLight1->SetEnabled(false);
+        } else if (VelodraLight1 && VelodraViewport1->GetDesignCamera()) {
             VelodraLight1->SetParent(VelodraViewport1->GetDesignCamera());
             VelodraLight1->Position().SetPoint({0.0f, 0.0f, 0.0f});
         }
@@ -92,7 +99,37 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::FrameModel() {
     if (!FView.Framed || !FModel || !VelodraViewport1) return;
     velodra::FrameModel(*VelodraViewport1, VelodraSkyBox1, FDescribed, *FModel);
+    FFileCameras.Reframed(*VelodraViewport1);
     RememberHomeCamera();
+}
+
+TLight* TForm1::RidingLight() const { return FOwnLights ? nullptr : VelodraLight1; }
+
+bool TForm1::LookThroughCamera(int AIndex) {
+    if (!VelodraViewport1 || !FFileCameras.Select(*VelodraViewport1, AIndex, RidingLight())) return false;
+    // A window that is idle while nothing changes draws the new view.
+    VelodraViewport1->Invalidate();
+    return true;
+}
+
+void TForm1::NextCamera() {
+    if (!VelodraViewport1 || FFileCameras.Count() == 0) return;
+    FFileCameras.Next(*VelodraViewport1, RidingLight());
+    VelodraViewport1->Invalidate();
+    DebugLog(FFileCameras.Current() < 0 ? std::string("the framed view")
+                                        : Format("the model's camera %d", FFileCameras.Current()));
+}
+
+void TForm1::ApplyBackground(const TViewBackground& ABackground) {
+    if (!VelodraSkyBox1) return;
+    if (ABackground.Sky) {
+        VelodraSkyBox1->SetMode(TVelodraSkyBoxMode::ProceduralSkyBox);
+        return;
+    }
+    VelodraSkyBox1->SetMode(TVelodraSkyBoxMode::Blank);
+    VelodraSkyBox1->SetDiffuse(ABackground.Colour);
+    // Where the sky box is clipped away the viewport's own colour shows: the same.
+    if (VelodraViewport1) VelodraViewport1->SetColor(ABackground.Colour.ToAlphaColor());
 }
 
 void TForm1::RememberHomeCamera() {
@@ -167,6 +204,7 @@ void TForm1::KeyDown(int& AKey, char32_t& AKeyChar, TShiftState AShift) {
     else if (c == U'+' || c == U'=' || AKey == vk::KeypadAdd) ChangeSpeed(2.0);
     else if (c == U'-' || AKey == vk::KeypadSubtract) ChangeSpeed(0.5);
     else if (c == U'r' || c == U'R' || AKey == 'R') ResetCamera();
+    else if (c == U'c' || c == U'C' || AKey == 'C') NextCamera();
     else if (c == U'd' || c == U'D' || AKey == 'D') ToggleDiagnostics();
     else if (c == U'p' || c == U'P' || AKey == 'P') SaveScreenshot();
     else if (AKey == vk::Escape) Close();

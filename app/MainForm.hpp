@@ -2,8 +2,10 @@
 // The main window of the programs that show a model: a viewport with a light and a sky box, built
 // from the form description Form1.json. FormCreate turns the model definition of its TModelView
 // into a live model in the viewport and starts the model's first animation in a loop; a framed view
-// points the camera at the model and lets the light ride with the camera. Keys drive the animation,
-// the camera and the viewport (see KeyHelp).
+// points the camera at the model and lets the light ride with the camera (or, when the model brings
+// lights, lets those light it instead). Keys drive the animation, the camera and the viewport (see
+// KeyHelp).
+#include "FileCameras.hpp"
 #include "ModelFraming.hpp"
 #include "ModelView.hpp"
 
@@ -14,6 +16,7 @@
 
 namespace velodra {
 
+class TLight;
 class TVelodraLight;
 class TVelodraModel;
 class TVelodraSkyBox;
@@ -24,7 +27,7 @@ class TForm1 : public TForm {
 public:
     // The keys, as the title and the README list them.
     static constexpr const char* KeyHelp =
-        "Space pause/resume, Right step, +/- speed, R reset camera, D diagnostics, P screenshot, Esc quit";
+        "Space pause/resume, Right step, +/- speed, R reset camera, C file's cameras, D diagnostics, P screenshot, Esc quit";
 
     explicit TForm1(TComponent* AOwner, bool AHeadless = false, TModelView AView = TModelView::Demonstration());
 
@@ -43,6 +46,15 @@ public:
     // resize) and makes that the camera's home; nothing for the demonstration's view.
     void FrameModel();
 
+    // The cameras the model brought; looking through camera AIndex of them (-1: the framed view
+    // again), false for an index out of range. The light that rides with the camera moves along.
+    const TFileCameras& FileCameras() const { return FFileCameras; }
+    bool LookThroughCamera(int AIndex);
+    // The C key: the next camera of the model's, after the last the framed view.
+    void NextCamera();
+    // The light at the camera; nullptr when the model's own lights light the scene.
+    TLight* RidingLight() const;
+
     // Key actions, also reachable from code (the capture tool, tests).
     void TogglePause();
     void StepFrame();
@@ -58,8 +70,11 @@ public:
 
 private:
     void RememberHomeCamera();
+    void ApplyBackground(const TViewBackground& ABackground);
 
     TModelView FView;
+    TFileCameras FFileCameras;
+    bool FOwnLights = false;
     TSceneUnits FDescribed;
     TPoint3D FHomeRotation;
     TPoint3D FHomePosition;

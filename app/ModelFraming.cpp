@@ -3,42 +3,61 @@
 #include "defs/MeshDef.hpp"
 #include "environment/SkyBox.hpp"
 #include "environment/SmoothCameraController.hpp"
+#include "platform/gfx/MeshGeometry.hpp"
 #include "platform/scene/Camera.hpp"
+#include "scene/Animation.hpp"
+#include "scene/AnimationManager.hpp"
+#include "scene/Armature.hpp"
 #include "scene/Model.hpp"
+#include "scene/SkeletonKeyAnimation.hpp"
 #include "viewport/Viewport.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace velodra {
 
 namespace {
 
-bool HasVertices(const TVelodraMesh& AMesh) {
-    if (AMesh.MeshData().VertexBuffer().Length() > 0) return true;
-    // Static meshes draw their definition's buffer and keep no vertices of their own.
+// The vertices AMesh draws: its own (a skin moves those), or for a static mesh its definition's.
+// Not the definition's box, which already holds the definition's transform: the absolute matrix
+// applies that transform, and the box would take it twice.
+const TVertexBuffer* DrawnVertices(const TVelodraMesh& AMesh) {
+    if (AMesh.MeshData().VertexBuffer().Length() > 0) return &AMesh.MeshData().VertexBuffer();
     const TMeshDef* def = AMesh.MeshDef();
-    return def && def->VertexCount() > 0;
+    const TVertexBuffer* vertices = def ? def->GetVertexSource() : nullptr;
+    return vertices && vertices->Length() > 0 ? vertices : nullptr;
+}
+
+void Merge(std::optional<TBoundingBox>& ABox, const TBoundingBox& AOther) {
+    if (!ABox) {
+        ABox = AOther;
+        return;
+    }
+    ABox->Left = std::min(ABox->Left, AOther.Left);
+    ABox->Top = std::min(ABox->Top, AOther.Top);
+    ABox->Near = std::min(ABox->Near, AOther.Near);
+    ABox->Right = std::max(ABox->Right, AOther.Right);
+    ABox->Bottom = std::max(ABox->Bottom, AOther.Bottom);
+    ABox->Far = std::max(ABox->Far, AOther.Far);
 }
 
 void AddMeshes(const TSceneObject& AObject, std::optional<TBoundingBox>& ABox) {
     for (const TSceneObject* child : AObject.ChildList()) {
         const auto* mesh = dynamic_cast<const TVelodraMesh*>(child);
         if (mesh && !mesh->Visible()) continue;
-        if (mesh && HasVertices(*mesh)) {
-            const TBoundingBox own = mesh->GetOwnBoundingBox().Normalize().Transform(mesh->AbsoluteMatrix());
-            if (!ABox) ABox = own;
-            else {
-                ABox->Left = std::min(ABox->Left, own.Left);
-                ABox->Top = std::min(ABox->Top, own.Top);
-                ABox->Near = std::min(ABox->Near, own.Near);
-                ABox->Right = std::max(ABox->Right, own.Right);
-                ABox->Bottom = std::max(ABox->Bottom, own.Bottom);
-                ABox->Far = std::max(ABox->Far, own.Far);
-            }
-        }
+        if (const TVertexBuffer* vertices = mesh ? DrawnVertices(*mesh) : nullptr)
+            Merge(ABox, ComputeVertexBounds(*vertices, mesh->GetMeshMatrix() * mesh->AbsoluteMatrix()));
         AddMeshes(*child, ABox);
+    }
+}
+
+void FindArmatures(TSceneObject& AObject, std::vector<TVelodraArmature*>& AArmatures) {
+    for (TSceneObject* child : AObject.ChildList()) {
+        if (auto* armature = dynamic_cast<TVelodraArmature*>(child)) AArmatures.push_back(armature);
+        FindArmatures(*child, AArmatures);
     }
 }
 
@@ -53,6 +72,46 @@ bool IsFinite(const TBoundingBox& ABox) {
 std::optional<TBoundingBox> ModelWorldBounds(const TVelodraModel& AModel) {
     std::optional<TBoundingBox> box;
     AddMeshes(AModel, box);
+    return box;
+}
+
+std::optional<TBoundingBox> ModelDrawnBounds(TVelodraModel& AModel, int ASamples) {
+    std::vector<TVelodraArmature*> armatures;
+    FindArmatures(AModel, armatures);
+    const auto skin = [&armatures] {
+        for (TVelodraArmature* armature : armatures) armature->AnimateSkin();
+    };
+    TVelodraAnimationManager* manager = AModel.AnimationManager();
+    TVelodraAnimation* animation = manager ? manager->Current() : nullptr;
+    TSkeletonKeyAnimation* skeleton = animation ? animation->Skeleton() : nullptr;
+    const double length = skeleton ? skeleton->Duration() : 0.0;
+    if (!skeleton || !(length > 0.0) || !std::isfinite(length) || ASamples < 1) {
+        skin();
+        return ModelWorldBounds(AModel);
+    }
+    // Skins follow a running animation only: a stopped one is started for the sampling, and stopped
+    // again at its start afterwards; a running one goes on from where it was. One that cannot run
+    // (a model outside a form, which starting shows at the animation's end) is boxed as it is left.
+    const bool wasRunning = animation->IsRunning();
+    const double wasAt = wasRunning ? skeleton->CurrentTime() : 0.0;
+    if (!wasRunning) animation->Start();
+    if (!animation->IsRunning()) {
+        skin();
+        return ModelWorldBounds(AModel);
+    }
+    // The animation's own clock is set and its keys applied, as a driver of its own may.
+    std::optional<TBoundingBox> box;
+    const auto pose = [&](double ATime) {
+        skeleton->SetCurrentTime(ATime);
+        skeleton->ProcessAnimation();
+        skin();
+    };
+    for (int i = 0; i <= ASamples; ++i) {
+        pose(length * i / ASamples);
+        if (const std::optional<TBoundingBox> now = ModelWorldBounds(AModel)) Merge(box, *now);
+    }
+    pose(wasAt);
+    if (!wasRunning) animation->Stop();
     return box;
 }
 
@@ -91,9 +150,9 @@ TSceneUnits TSceneUnits::Read(const TVelodraViewport& AViewport, const TVelodraS
 }
 
 void FrameModel(TVelodraViewport& AViewport, TVelodraSkyBox* ASkyBox, const TSceneUnits& ADescribed,
-                const TVelodraModel& AModel) {
+                TVelodraModel& AModel) {
     TVelodraSmoothCameraController* controller = AViewport.GetDesignCameraController();
-    const std::optional<TBoundingBox> box = ModelWorldBounds(AModel);
+    const std::optional<TBoundingBox> box = ModelDrawnBounds(AModel);
     if (!controller || !controller->Camera() || !box) return;
     TCamera& camera = *controller->Camera();
     const float aspect = AViewport.Height() > 0.0f ? AViewport.Width() / AViewport.Height() : 1.0f;

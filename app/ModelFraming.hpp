@@ -13,10 +13,22 @@ class TVelodraModel;
 class TVelodraSkyBox;
 class TVelodraViewport;
 
-// The union of the world boxes of the visible meshes below AModel (each mesh's own vertices through
-// its mesh matrix and absolute matrix); nothing when no mesh has vertices. A flat model has a box
-// of no depth.
+// The box around the vertices of the visible meshes below AModel as they are drawn now: each mesh's
+// own vertices (where a skin put them) through its mesh matrix and absolute matrix, so that every
+// node transform counts once; nothing when no mesh has vertices. A flat model has a box of no
+// depth.
 std::optional<TBoundingBox> ModelWorldBounds(const TVelodraModel& AModel);
+
+// The intervals an animation is sampled in for its box (one pose more than that).
+constexpr int MinAnimationSamples = 30;
+
+// What AModel draws while its current animation plays: the union of ModelWorldBounds over
+// ASamples + 1 poses evenly spread over the animation's length (both ends included), the skins
+// moved for each (the animation is started for that when it is not running, and stopped again);
+// the model is left posed where the animation was (at its start when it was not running). Without
+// an animation (or with one of no length), its box as it stands; with one that cannot run (the
+// model is not in a form), its box at the animation's end, where starting leaves it.
+std::optional<TBoundingBox> ModelDrawnBounds(TVelodraModel& AModel, int ASamples = MinAnimationSamples);
 
 struct TViewFraming {
     TPoint3D Target; // the box's centre, where the camera looks
@@ -45,10 +57,10 @@ struct TSceneUnits {
     static TSceneUnits Read(const TVelodraViewport& AViewport, const TVelodraSkyBox* ASkyBox);
 };
 
-// Points the viewport's design camera at the box of AModel from the distance FrameBox gives for the
-// viewport's shape, with ADescribed's lengths scaled to that distance (the sky box centred on the
-// box). A model without vertices leaves the view as described.
+// Points the viewport's design camera at the drawn box of AModel (ModelDrawnBounds) from the
+// distance FrameBox gives for the viewport's shape, with ADescribed's lengths scaled to that
+// distance (the sky box centred on the box). A model without vertices leaves the view as described.
 void FrameModel(TVelodraViewport& AViewport, TVelodraSkyBox* ASkyBox, const TSceneUnits& ADescribed,
-                const TVelodraModel& AModel);
+                TVelodraModel& AModel);
 
 } // namespace velodra

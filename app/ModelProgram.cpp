@@ -72,6 +72,17 @@ std::optional<TWindowOptions> ParseWindowOptions(const std::vector<std::string>&
                 AError = "invalid value \"" + value + "\" for --run-for";
                 return std::nullopt;
             }
+        } else if (argument == "--background") {
+            if (i + 1 >= AArguments.size()) {
+                AError = "--background needs a value";
+                return std::nullopt;
+            }
+            const std::string& value = AArguments[++i];
+            options.Background = TViewBackground::Parse(value);
+            if (!options.Background) {
+                AError = "invalid value \"" + value + "\" for --background (" + TViewBackground::Accepted + ")";
+                return std::nullopt;
+            }
         } else if (argument.size() > 1 && argument[0] == '-') {
             AError = "unknown option " + argument;
             return std::nullopt;

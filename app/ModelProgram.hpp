@@ -34,11 +34,13 @@ public:
                                   TModelView AView = TModelView::Demonstration());
 };
 
-// The command line of the windowed programs: [FILE] [--run-for SECONDS] [--verbose].
+// The command line of the windowed programs: [FILE] [--run-for SECONDS]
+// [--background white|sky|#RRGGBB] [--verbose].
 struct TWindowOptions {
     std::string File;
     double RunFor = 0.0; // seconds; 0 runs until the window is closed
     bool Verbose = false; // the engine's debug log on stderr, not only its warnings and errors
+    std::optional<TViewBackground> Background; // nothing: the view's own
 };
 
 // AFileExpected: exactly one FILE must be given, else none may be. Wrong usage gives nothing, with

@@ -6,9 +6,34 @@
 #include "formats/vdm/Loader.hpp"
 #include "platform/core/Exceptions.hpp"
 
+#include <cctype>
 #include <filesystem>
 
 namespace velodra {
+
+std::optional<TViewBackground> TViewBackground::Parse(const std::string& AText) {
+    TViewBackground background;
+    if (AText == "sky") {
+        background.Sky = true;
+        return background;
+    }
+    if (AText == "white") {
+        background.Colour = TAlphaColorF(1.0f, 1.0f, 1.0f, 1.0f);
+        return background;
+    }
+    if (AText.size() != 7 || AText[0] != '#') return std::nullopt;
+    float channels[3];
+    for (int i = 0; i < 3; ++i) {
+        int value = 0;
+        for (char c : AText.substr(1 + 2 * i, 2)) {
+            if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+            value = value * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+        }
+        channels[i] = static_cast<float>(value) / 255.0f;
+    }
+    background.Colour = TAlphaColorF(channels[0], channels[1], channels[2], 1.0f);
+    return background;
+}
 
 TModelView TModelView::Demonstration() {
     TModelView view;
@@ -23,6 +48,7 @@ TModelView TModelView::OfFile(const std::string& AFileName) {
     view.Build = [AFileName] { return ReadModelFile(AFileName); };
     view.Source = AFileName;
     view.Framed = true;
+    view.Background = TViewBackground();
     return view;
 }
 
@@ -38,6 +64,7 @@ TModelView TModelView::OfDefinition(const std::string& AFileName, std::unique_pt
         return std::move(*slot);
     };
     view.Framed = true;
+    view.Background = TViewBackground();
     return view;
 }
 

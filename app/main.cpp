@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc), false, error);
     if (!options) {
-        std::fprintf(stderr, "velodra-demo: %s\nusage: velodra-demo [--run-for SECONDS] [--verbose]\n", error.c_str());
+        std::fprintf(stderr, "velodra-demo: %s\nusage: velodra-demo [--run-for SECONDS] [--background white|sky|#RRGGBB] [--verbose]\n", error.c_str());
         return 2;
     }
     ConfigureProgramLog(options->Verbose);
     // An error of start-up (a missing texture) is shown in the title and on stderr; the window stays.
-    return RunModelWindow("velodra-demo", TModelView::Demonstration(), options->RunFor, false);
+    TModelView view = TModelView::Demonstration();
+    if (options->Background) view.Background = options->Background;
+    return RunModelWindow("velodra-demo", std::move(view), options->RunFor, false);
 }

@@ -101,6 +101,13 @@ TJSONValue TLightDef::ToJSON(TJSONDocument& ADocument) const {
 
 void TLightDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
     TTransformDef::FromJSON(AModel, AValue);
+    // A light is read as the model's; the node or joint the document names instead is settled in
+    // the late pass, when every definition it may name exists.
+    if (const std::string named = ReadJSONString(AValue, "Owner", std::string());
+        !named.empty() && (!Owner() || Owner()->Id != named)) {
+        SetOwnerInternal(nullptr);
+        OwnerId = named;
+    }
     const std::string type = ReadJSONString(AValue, "LightType", std::string());
     LightType = TLightDefType::Point;
     for (int t = 0; t < 3; ++t) {
@@ -116,7 +123,8 @@ void TLightDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
 }
 
 bool TLightDef::LateResolveFromJSON(TModelDef* AModel, const TJSONValue& /*AValue*/) {
-    if (!OwnerId.empty() && !Owner()) ResolveOwnerFromJSON(AModel);
+    // An owner that is not there leaves the light the model's, as it was read.
+    if (!OwnerId.empty() && !Owner() && !ResolveOwnerFromJSON(AModel)) SetOwnerInternal(AModel);
     return true;
 }
 

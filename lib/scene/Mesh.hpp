@@ -218,6 +218,14 @@ private:
     // after they changed, so that skinning itself pays nothing for it.
     mutable TBoundingBox FSkinnedBox;
     mutable bool FSkinnedBoxStale = true;
+    // The definition's vertices in the mesh's own space when its box is not (the definition's box
+    // holds its transform, which the mesh's local matrix is already), measured again when the
+    // definition's box changes.
+    TBoundingBox DefinitionLocalBox(TMeshDef& ADef) const;
+    mutable TBoundingBox FDefinitionLocalBox;
+    mutable TBoundingBox FDefinitionBoxSeen;
+    mutable TMatrix3D FDefinitionTransformSeen;
+    mutable const TMeshDef* FDefinitionSeen = nullptr;
 };
 
 } // namespace velodra

@@ -4,6 +4,7 @@
 
 #include "defs/MeshBVH.hpp"
 #include "defs/MeshDef.hpp"
+#include "platform/gfx/MeshGeometry.hpp"
 
 #include <algorithm>
 
@@ -90,11 +91,26 @@ TBoundingBox TVelodraMesh::GetOwnBoundingBox() const {
         }
         box = FSkinnedBox;
     } else if (TMeshDef* def = MeshDef()) {
-        box = def->GetBoundingBox();
+        box = DefinitionLocalBox(*def);
     } else {
         box = FData->BoundingBox().Normalize();
     }
     return box.Transform(GetMeshMatrix());
+}
+
+TBoundingBox TVelodraMesh::DefinitionLocalBox(TMeshDef& ADef) const {
+    const TBoundingBox box = ADef.GetBoundingBox();
+    if (ADef.Transform == TMatrix3D::Identity()) return box;
+    if (FDefinitionSeen != &ADef || !(FDefinitionBoxSeen == box) || !(FDefinitionTransformSeen == ADef.Transform)) {
+        const TVertexBuffer* vertices = ADef.GetVertexSource();
+        FDefinitionLocalBox = vertices && vertices->Length() > 0
+                                  ? ComputeVertexBounds(*vertices, TMatrix3D::Identity()).Normalize()
+                                  : TBoundingBox();
+        FDefinitionSeen = &ADef;
+        FDefinitionBoxSeen = box;
+        FDefinitionTransformSeen = ADef.Transform;
+    }
+    return FDefinitionLocalBox;
 }
 
 TBoundingBox TVelodraMesh::GetBoundingBox() const {

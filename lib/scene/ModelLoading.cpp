@@ -76,8 +76,13 @@ void TVelodraModel::LoadFromDefinition(TCustomDef* ADef) {
     std::vector<std::pair<TControl3D*, TCustomDef*>> placed;
     const auto loadAll = [&](const char* AClass, auto* AList) {
         if (!AList) return;
-        for (TCustomDef* item : *AList)
+        // Each camera or light made registers a definition of its own in the same list: the ones
+        // there before are loaded, by index, as the list grows.
+        const std::int32_t count = AList->Count();
+        for (std::int32_t i = 0; i < count; ++i) {
+            TCustomDef* item = AList->Item(i);
             if (TControl3D* object = LoadSceneObject(AClass, item)) placed.emplace_back(object, item);
+        }
     };
     loadAll("TVelodraCamera", def->Cameras());
     loadAll("TVelodraLight", def->Lights());

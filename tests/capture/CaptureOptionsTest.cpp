@@ -36,6 +36,33 @@ TEST(CaptureOptions, DefaultsAndEveryOption) {
     ASSERT_TRUE(soak);
     EXPECT_EQ(soak->FrameCount(2.5), 36000);
     EXPECT_TRUE(soak->NoWrite);
+    EXPECT_FALSE(defaults->Camera) << "the framed view";
+    EXPECT_FALSE(defaults->Background) << "the view's own";
+}
+
+TEST(CaptureOptions, TheFilesCameraAndTheBackground) {
+    std::string error;
+    const auto looks = ParseCaptureOptions({"--model", "walk.glb", "--camera", "1", "--background", "#3366cC"}, error);
+    ASSERT_TRUE(looks) << error;
+    EXPECT_EQ(looks->Camera, 1);
+    ASSERT_TRUE(looks->Background);
+    EXPECT_FALSE(looks->Background->Sky);
+    EXPECT_EQ(looks->Background->Colour.ToAlphaColor(), 0xFF3366CCu);
+    const struct {
+        const char* Text;
+        bool Sky;
+        TAlphaColor Colour;
+    } backgrounds[] = {{"white", false, 0xFFFFFFFFu}, {"sky", true, 0}, {"#000000", false, 0xFF000000u}};
+    for (const auto& b : backgrounds) {
+        const auto options = ParseCaptureOptions({"--background", b.Text}, error);
+        ASSERT_TRUE(options && options->Background) << b.Text << ": " << error;
+        EXPECT_EQ(options->Background->Sky, b.Sky) << b.Text;
+        if (!b.Sky) {
+            EXPECT_EQ(options->Background->Colour.ToAlphaColor(), b.Colour) << b.Text;
+        }
+    }
+    EXPECT_EQ(TModelView::OfFile("walk.glb").Background->Colour.ToAlphaColor(), 0xFF808080u) << "a file: mid-grey";
+    EXPECT_FALSE(TModelView::Demonstration().Background) << "the demonstration: its own white sky";
 }
 
 TEST(CaptureOptions, ACaptureHasAtMostADayOfFramesAtThirtyAFrameSecond) {
@@ -81,6 +108,12 @@ TEST(CaptureOptions, WrongArgumentsAreNamed) {
         {{"--frames", "-5"}, "invalid value \"-5\" for --frames"},
         {{"frames"}, "unexpected argument frames"},
         {{"--no-write", "--gif", "x.gif"}, "--gif writes a file: it cannot go with --no-write"},
+        {{"--model", "a.glb", "--camera", "first"}, "invalid value \"first\" for --camera (a camera's number, from 0)"},
+        {{"--model", "a.glb", "--camera", "-1"}, "invalid value \"-1\" for --camera (a camera's number, from 0)"},
+        {{"--camera", "0"}, "--camera looks through a camera of the model file: it needs --model"},
+        {{"--background", "blue"}, "invalid value \"blue\" for --background (white, sky or #RRGGBB)"},
+        {{"--background", "#12345"}, "invalid value \"#12345\" for --background (white, sky or #RRGGBB)"},
+        {{"--background", "#12345g"}, "invalid value \"#12345g\" for --background (white, sky or #RRGGBB)"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -1,5 +1,6 @@
 // velodra-capture run as a user runs it: the files it writes, its messages and its exit status.
 #include "UserModelBuilder.hpp"
+#include "formats/gltf/GltfScenes.hpp"
 #include "formats/vdm/VdmExporter.hpp"
 #include "tools/ToolProcess.hpp"
 #include "view/ModelFiles.hpp"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -72,6 +74,8 @@ TEST(CaptureTool, NamesWhatIsWrongAndExitsWithTheMatchingStatus) {
     const std::string walker = (folder / "models" / "walker.vdm").string();
     velodra::TVelodraVDMExporter().SaveToFile(*velodra::TUserModelBuilder::Build(), walker);
     fs::create_directories(folder / "folder.vdm");
+    std::ofstream(folder / "cameras.glb", std::ios::binary) << velodra::test::SquaresWithCameras().Glb();
+    const std::string rectangle = velodra::test::TRectangleModel().Write(folder, "rectangle.vdm");
     const std::string limit = "a capture has at most 2592000 frames (a day at 30 frames a second)";
     const std::string one[] = {"--frames", "1", "--no-write"};
     const std::vector<std::string> oneFrame(std::begin(one), std::end(one));
@@ -89,6 +93,11 @@ TEST(CaptureTool, NamesWhatIsWrongAndExitsWithTheMatchingStatus) {
         {{"--fps", "60", "--duration", "86400"}, "", 2, "--duration 86400 at 60 frames a second: " + limit},
         {{"--frames", "2592001", "--no-write"}, "", 2, "--frames 2592001: " + limit},
         {{"--frames", "99999999999999999999"}, "", 2, "invalid value \"99999999999999999999\" for --frames"},
+        {with({"--model", "cameras.glb", "--camera", "2"}), "", 2,
+         "velodra-capture: --camera 2: \"cameras.glb\" has 2 cameras (0 to 1)\nusage: velodra-capture"},
+        {with({"--model", rectangle, "--camera", "0"}), "", 2, "--camera 0: \"" + rectangle + "\" has no cameras\n"},
+        {with({"--model", "cameras.glb", "--background", "pink"}), "", 2,
+         "velodra-capture: invalid value \"pink\" for --background (white, sky or #RRGGBB)\n"},
         {with({"--model", "folder.vdm"}), "", 1, "cannot load \"folder.vdm\": Cannot open file \"folder.vdm\". Is a directory"},
         {oneFrame, "", 1,
          "velodra-capture: Cannot open file \"brick-c.jpg\". No such file or directory (looked for in the current folder, " +

@@ -9,6 +9,12 @@ namespace velodra::test {
 inline int Channel(TAlphaColor C, int AShift) { return static_cast<int>((C >> AShift) & 0xFF); }
 // The blank sky.
 inline bool IsWhite(TAlphaColor C) { return Channel(C, 16) > 240 && Channel(C, 8) > 240 && Channel(C, 0) > 240; }
+// The mid-grey a model file is seen against.
+inline bool IsGrey(TAlphaColor C) {
+    for (int shift : {0, 8, 16})
+        if (Channel(C, shift) < 120 || Channel(C, shift) > 136) return false;
+    return true;
+}
 // The glowing rectangle of the tests' model files.
 inline bool IsGreen(TAlphaColor C) { return Channel(C, 8) > 80 && Channel(C, 16) < 40 && Channel(C, 0) < 40; }
 

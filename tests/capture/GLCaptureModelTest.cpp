@@ -1,5 +1,5 @@
 // The model of a file captured headless: framed by the camera whatever the frame's shape (the model
-// in the middle, the sky all around it), its frames moving with its animation and repeating with
+// in the middle, the grey background all around it), its frames moving with its animation and repeating with
 // the animation's length, and a file that cannot be loaded named in the error.
 #include "FramePixels.hpp"
 #include "MainForm.hpp"
@@ -35,9 +35,9 @@ TEST(GLCaptureModel, AFarLargeModelIsFramedWholeInLandscapeAndPortrait) {
                 const TAlphaColor c = frame.GetPixel(x, y);
                 green += IsGreen(c);
                 const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-                edgeNotSky += edge && !IsWhite(c);
+                edgeNotSky += edge && !IsGrey(c);
             }
-        EXPECT_EQ(edgeNotSky, 0) << width << " x " << height << ": the sky all around, so all of the model is in";
+        EXPECT_EQ(edgeNotSky, 0) << width << " x " << height << ": the background all around, so all of the model is in";
         EXPECT_GT(green, width * height / 8) << width << " x " << height << ": the model fills a good part";
     }
 }
@@ -97,7 +97,7 @@ TEST(GLCaptureModel, AGlbModelIsFramedTexturedAndAnimated) {
         for (int x = 0; x < first.Width(); ++x) {
             const TAlphaColor c = first.GetPixel(x, y);
             red += Channel(c, 16) > 150 && Channel(c, 8) < 90 && Channel(c, 0) < 90;
-            edgeNotSky += (x == 0 || y == 0 || x == first.Width() - 1 || y == first.Height() - 1) && !IsWhite(c);
+            edgeNotSky += (x == 0 || y == 0 || x == first.Width() - 1 || y == first.Height() - 1) && !IsGrey(c);
         }
     EXPECT_GT(red, 100) << "the texture's red quarter shows";
     EXPECT_EQ(edgeNotSky, 0) << "framed whole";

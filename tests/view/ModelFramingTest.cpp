@@ -2,9 +2,13 @@
 // of any shape fits a view of any shape, without the model shrinking to a speck.
 #include "ModelFiles.hpp"
 #include "ModelFraming.hpp"
+#include "formats/gltf/GltfScenes.hpp"
 
+#include "defs/ModelDef.hpp"
+#include "formats/gltf/GltfImporter.hpp"
 #include "platform/comp/Component.hpp"
 #include "scene/Model.hpp"
+#include "velodra.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,29 @@ TEST(ModelFraming, TheBoundsHoldTheVisibleMeshesWhereTheyAreInTheWorld) {
 
     model->Meshes()[0]->SetVisible(false);
     EXPECT_FALSE(ModelWorldBounds(*model)) << "a hidden mesh draws nothing";
+}
+
+TVelodraModel* LoadGltf(TComponent& AOwner, const test::TGltfWriter& AFile) {
+    RegisterEngineClasses();
+    const std::string text = AFile.EmbeddedGltf();
+    auto imported = ImportGltfMemory({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, "framing.gltf", "");
+    return TVelodraModel::LoadNewModelFromDef(&AOwner, imported.Model.release());
+}
+
+void ExpectBox(const std::optional<TBoundingBox>& ABox, const TBoundingBox& AExpected, const char* AName) {
+    ASSERT_TRUE(ABox) << AName;
+    const float got[] = {ABox->Left, ABox->Top, ABox->Near, ABox->Right, ABox->Bottom, ABox->Far};
+    const float expected[] = {AExpected.Left, AExpected.Top, AExpected.Near, AExpected.Right, AExpected.Bottom, AExpected.Far};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], 1e-3f) << AName << " side " << i;
+}
+
+// Every node transform counts once: a part scaled by 100 below a Z-up root, and many parts moved far
+// away below a moved and turned root, are boxed where they are drawn (glTF's (x, y, z) is the
+// engine's (x, -y, -z)).
+TEST(ModelFraming, NodeTransformsCountOnceInTheBox) {
+    TComponent owner(nullptr);
+    ExpectBox(ModelWorldBounds(*LoadGltf(owner, test::ScaledSquare())), {-1, -2, 0, 1, 0, 0}, "square scaled by 100");
+    ExpectBox(ModelWorldBounds(*LoadGltf(owner, test::ManyParts(12))), {39.5f, -11, 0, 57, -10, 0}, "twelve parts");
 }
 
 } // namespace

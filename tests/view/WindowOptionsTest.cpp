@@ -19,6 +19,10 @@ TEST(WindowOptions, TheFileAndTheRunTime) {
     const auto numbered = ParseWindowOptions({"3"}, true, error);
     ASSERT_TRUE(numbered) << error;
     EXPECT_EQ(numbered->File, "3");
+    EXPECT_FALSE(numbered->Background) << "the view's own";
+    const auto white = ParseWindowOptions({"a.glb", "--background", "white"}, true, error);
+    ASSERT_TRUE(white && white->Background) << error;
+    EXPECT_EQ(white->Background->Colour.ToAlphaColor(), 0xFFFFFFFFu);
 }
 
 TEST(WindowOptions, WrongUsageIsNamed) {
@@ -36,6 +40,8 @@ TEST(WindowOptions, WrongUsageIsNamed) {
         {{"a.vdm", "--run-for", "inf"}, true, "invalid value \"inf\" for --run-for"},
         {{"a.vdm", "--run-for", "2s"}, true, "invalid value \"2s\" for --run-for"},
         {{"--fast", "a.vdm"}, true, "unknown option --fast"},
+        {{"a.vdm", "--background"}, true, "--background needs a value"},
+        {{"a.vdm", "--background", "grey"}, true, "invalid value \"grey\" for --background (white, sky or #RRGGBB)"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -8,10 +8,13 @@ namespace velodra {
 
 const char* const CaptureUsage =
     "usage: velodra-capture [--model FILE] [--out DIR] [--width W] [--height H] [--fps N] [--start SECONDS]\n"
-    "                       [--duration SECONDS] [--gif FILE] [--frames N] [--no-write] [--verbose]\n"
-    "Renders the model of FILE framed by the camera, or without --model the demonstration in the current\n"
-    "folder (which holds brick-c.jpg), headless; frame i shows the scene at animation time START + i / N\n"
-    "and is written to DIR/frame-00000.png, ... The duration is the animation's length unless given.\n"
+    "                       [--duration SECONDS] [--gif FILE] [--frames N] [--camera N]\n"
+    "                       [--background white|sky|#RRGGBB] [--no-write] [--verbose]\n"
+    "Renders the model of FILE framed by the camera (or through the file's camera N, counted from 0),\n"
+    "against mid-grey unless --background says otherwise, or without --model the demonstration in the\n"
+    "current folder (which holds brick-c.jpg), headless; frame i shows the scene at animation time\n"
+    "START + i / N and is written to DIR/frame-00000.png, ... The duration is the animation's length\n"
+    "unless given.\n"
     "A capture has at most 2592000 frames (a day at 30 frames a second). --verbose shows the engine's\n"
     "debug log; without it only warnings and errors (or the level VELODRA_LOG names).\n"
     "Exit status: 0 success, 1 something could not be loaded, rendered or written, 2 wrong usage.\n";
@@ -33,9 +36,9 @@ template <typename T> bool ParseNumber(const std::string& AText, T& AValue) {
 }
 
 bool IsKnownOption(const std::string& AName) {
-    static const char* const known[] = {"--model", "--out",      "--gif",    "--width",    "--height",
-                                        "--fps",   "--start",    "--duration", "--frames", "--no-write",
-                                        "--verbose"};
+    static const char* const known[] = {"--model",  "--out",    "--gif",        "--width",    "--height",
+                                        "--fps",    "--start",  "--duration",   "--frames",   "--camera",
+                                        "--background", "--no-write", "--verbose"};
     return std::find(std::begin(known), std::end(known), AName) != std::end(known);
 }
 
@@ -101,9 +104,20 @@ std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string
                 AError = "--frames " + value + ": " + FrameLimitText;
                 return std::nullopt;
             }
+        } else if (name == "--camera") {
+            int camera = 0;
+            ok = ParseNumber(value, camera) && camera >= 0;
+            options.Camera = camera;
+        } else if (name == "--background") {
+            options.Background = TViewBackground::Parse(value);
+            if (!options.Background) {
+                AError = "invalid value \"" + value + "\" for --background (" + TViewBackground::Accepted + ")";
+                return std::nullopt;
+            }
         }
         if (!ok) {
             AError = "invalid value \"" + value + "\" for " + name;
+            if (name == "--camera") AError += " (a camera's number, from 0)";
             return std::nullopt;
         }
     }
@@ -111,6 +125,10 @@ std::optional<TCaptureOptions> ParseCaptureOptions(const std::vector<std::string
     if (options.Duration && !options.Frames &&
         FramesOf(*options.Duration, options.Fps) > static_cast<double>(TCaptureOptions::MaxFrames)) {
         AError = "--duration " + durationText + " at " + std::to_string(options.Fps) + " frames a second: " + FrameLimitText;
+        return std::nullopt;
+    }
+    if (options.Camera && options.Model.empty()) {
+        AError = "--camera looks through a camera of the model file: it needs --model";
         return std::nullopt;
     }
     if (options.NoWrite && !options.Gif.empty()) {

@@ -1,5 +1,7 @@
 #pragma once
 // The command line of velodra-capture.
+#include "ModelView.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ struct TCaptureOptions {
     std::optional<long> Frames; // overrides Duration
     bool NoWrite = false;
     bool Verbose = false;     // the engine's debug log on stderr
+    // Nothing: the view's own (mid-grey for a model file, the demonstration's white sky).
+    std::optional<TViewBackground> Background;
+    // The model's camera to look through (0-based); nothing: the framed view. Needs --model.
+    std::optional<int> Camera;
 
     // Frames to render: Frames when given, else the duration x Fps (rounded up). Without a duration
     // of its own it is AAnimationLength, or DefaultDuration when that is 0 (nothing plays). An

@@ -5,6 +5,7 @@
 #include "GifWriter.hpp"
 #include "ModelCapture.hpp"
 
+#include "MainForm.hpp"
 #include "ModelProgram.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Log.hpp"
@@ -25,10 +26,25 @@ std::string FrameName(const std::string& ADir, long AIndex) {
     return (std::filesystem::path(ADir) / name).string();
 }
 
+// What --camera asks of a model with ACount cameras, when it does not have that one.
+std::string NoSuchCamera(const TCaptureOptions& AOptions, int ACount) {
+    const std::string has = ACount == 0   ? "has no cameras"
+                            : ACount == 1 ? "has 1 camera (number 0)"
+                                          : "has " + std::to_string(ACount) + " cameras (0 to " + std::to_string(ACount - 1) + ")";
+    return "--camera " + std::to_string(*AOptions.Camera) + ": \"" + AOptions.Model + "\" " + has;
+}
+
 int Capture(const TCaptureOptions& AOptions) {
     TModelProgram program;
-    TModelCapture capture(AOptions.Width, AOptions.Height,
-                          AOptions.Model.empty() ? TModelView::Demonstration() : TModelView::OfFile(AOptions.Model));
+    TModelView view = AOptions.Model.empty() ? TModelView::Demonstration() : TModelView::OfFile(AOptions.Model);
+    if (AOptions.Background) view.Background = AOptions.Background;
+    TModelCapture capture(AOptions.Width, AOptions.Height, std::move(view));
+    if (AOptions.Camera && !capture.Form().LookThroughCamera(*AOptions.Camera)) {
+        // A camera the file does not have is wrong usage, found once the file is read.
+        std::fprintf(stderr, "velodra-capture: %s\n%s", NoSuchCamera(AOptions, capture.Form().FileCameras().Count()).c_str(),
+                     CaptureUsage);
+        return 2;
+    }
     if (!AOptions.NoWrite) std::filesystem::create_directories(AOptions.OutDir);
     std::unique_ptr<TGifWriter> gif;
     if (!AOptions.Gif.empty())

@@ -140,6 +140,7 @@ void BuildMaterials(TGltfContext& AContext);   // GltfMaterials.cpp
 void BuildArmatures(TGltfContext& AContext);   // GltfSkins.cpp
 void BuildNodeTree(TGltfContext& AContext);    // GltfNodes.cpp
 void BuildSkinnedMeshes(TGltfContext& AContext); // GltfSkins.cpp
+void BuildCamerasAndLights(TGltfContext& AContext); // GltfCamerasLights.cpp
 void BuildAnimations(TGltfContext& AContext);  // GltfAnimations.cpp
 
 } // namespace velodra

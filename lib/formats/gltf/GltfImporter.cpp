@@ -96,6 +96,7 @@ TGltfImport ImportGltfMemory(std::span<const std::uint8_t> ABytes, const std::st
     BuildArmatures(context);
     BuildNodeTree(context);
     BuildSkinnedMeshes(context);
+    BuildCamerasAndLights(context);
     BuildAnimations(context);
 
     TModelMetaDef& meta = *model.MetaData();

@@ -44,6 +44,18 @@ void PutU32(std::string& AText, std::size_t AAt, std::uint32_t AValue) {
     for (int i = 0; i < 4; ++i) AText[AAt + static_cast<std::size_t>(i)] = static_cast<char>(AValue >> (8 * i));
 }
 
+// The strip with ACamera placed on its node "Root".
+void AddCamera(TGltfWriter& AWriter, const std::string& ACamera, int AIndex = 0) {
+    Replace(AWriter.Members["nodes"], "{\"name\":\"Root\",", "{\"name\":\"Root\",\"camera\":" + std::to_string(AIndex) + ",");
+    AWriter.Members["cameras"] = "[" + ACamera + "]";
+}
+
+// The strip with the KHR_lights_punctual light ALight; its node "Root" names light AIndex.
+void AddLight(TGltfWriter& AWriter, const std::string& ALight, const std::string& AIndex = "0") {
+    Replace(AWriter.Members["nodes"], "{\"name\":\"Root\",",
+            "{\"name\":\"Root\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":" + AIndex + "}},");
+    AWriter.Members["extensions"] = "{\"KHR_lights_punctual\":{\"lights\":[" + ALight + "]}}";
+}
 
 struct THostileCase {
     const char* Name;
@@ -170,6 +182,37 @@ const THostileCase HostileCases[] = {
      "truncated binary glTF: the BIN chunk of"},
     {"GlbJsonChunkPastTheEnd", StripGlb([](std::string& G) { PutU32(G, 12, 1u << 30); }),
      "truncated binary glTF: the JSON chunk of 1073741824 bytes runs past the end"},
+    {"CameraThatDoesNotExist",
+     Strip([](TGltfWriter& W) { AddCamera(W, "{\"type\":\"perspective\",\"perspective\":{\"yfov\":1,\"znear\":1}}", 3); }),
+     "node 1 (\"Root\") names camera 3, which does not exist (1 cameras)"},
+    {"CameraOfNoAngle", Strip([](TGltfWriter& W) { AddCamera(W, "{\"type\":\"perspective\",\"perspective\":{\"yfov\":0,\"znear\":1}}"); }),
+     "camera 0 yfov is 0; it must be above 0"},
+    {"CameraFarBeforeNear",
+     Strip([](TGltfWriter& W) { AddCamera(W, "{\"type\":\"perspective\",\"perspective\":{\"yfov\":1,\"znear\":2,\"zfar\":1}}"); }),
+     "camera 0 zfar is 1; it must be above 2"},
+    {"FlatCameraOfNoHeight",
+     Strip([](TGltfWriter& W) {
+         AddCamera(W, "{\"name\":\"Top\",\"type\":\"orthographic\",\"orthographic\":{\"xmag\":1,\"ymag\":0,\"znear\":0,\"zfar\":9}}");
+     }),
+     "camera 0 (\"Top\"): xmag and ymag must not be zero"},
+    {"LightThatDoesNotExist", Strip([](TGltfWriter& W) { AddLight(W, "{\"type\":\"point\"}", "2"); }),
+     "node 1 (\"Root\") names light 2, which does not exist (1 lights)"},
+    {"LightNamedByText", Strip([](TGltfWriter& W) { AddLight(W, "{\"type\":\"point\"}", "\"first\""); }),
+     "node 1 (\"Root\") names light (not a number), which does not exist (1 lights)"},
+    {"LightOfUnknownType", Strip([](TGltfWriter& W) { AddLight(W, "{\"type\":\"area\"}"); }),
+     "light 0 has the type \"area\" (directional, point or spot expected)"},
+    {"LightOfNegativeIntensity", Strip([](TGltfWriter& W) { AddLight(W, "{\"type\":\"point\",\"intensity\":-1}"); }),
+     "light 0 intensity is -1; it must be at least 0"},
+    {"SpotOpeningInward",
+     Strip([](TGltfWriter& W) {
+         AddLight(W, "{\"type\":\"spot\",\"spot\":{\"innerConeAngle\":0.5,\"outerConeAngle\":0.25}}");
+     }),
+     "light 0 outerConeAngle is 0.25; it must be above 0.5"},
+    {"SpotWiderThanAHalfTurn",
+     Strip([](TGltfWriter& W) { AddLight(W, "{\"type\":\"spot\",\"spot\":{\"outerConeAngle\":2}}"); }),
+     "light 0 outerConeAngle is 2; it must be at most pi / 2"},
+    {"LightColourOfTwoNumbers", Strip([](TGltfWriter& W) { AddLight(W, "{\"type\":\"point\",\"color\":[1,1]}"); }),
+     "light 0: a color of 2 numbers (3 expected)"},
 };
 
 class GltfHostile : public ::testing::TestWithParam<THostileCase> {};
