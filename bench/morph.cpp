@@ -5,6 +5,8 @@
 // iteration of each counts. Counters: microseconds of each and the ratio blend / floor (target at
 // most 2). "records" also writes the blended vertices into the interleaved records an unskinned
 // mesh draws (normals of unit length again); a skinned mesh skins straight from the flat arrays.
+// For scale, "output_ratio" is the blend against a memcpy of the blended positions and normals
+// alone (0.7 MB; no target: eight targets must be read to make them).
 #include "platform/gfx/VertexBuffer.hpp"
 #include "scene/MorphBlend.hpp"
 
@@ -29,6 +31,7 @@ struct MorphMesh {
                                          TVertexFormat::BiNormal, TVertexFormat::Tangent},
                           VertexCount};
     std::vector<char> CopyFrom, CopyTo;
+    std::vector<char> OutputFrom, OutputTo;
 };
 
 MorphMesh& TheMesh() {
@@ -51,6 +54,8 @@ MorphMesh& TheMesh() {
         const std::size_t bytes = static_cast<std::size_t>(TargetCount) * 6 * VertexCount * sizeof(float);
         m.CopyFrom.assign(bytes, 1);
         m.CopyTo.assign(bytes, 0);
+        m.OutputFrom.assign(6 * VertexCount * sizeof(float), 1);
+        m.OutputTo.assign(m.OutputFrom.size(), 0);
         return m;
     }();
     return mesh;
@@ -86,17 +91,25 @@ void BlendBesideMemcpy(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh.CopyTo.data());
         benchmark::ClobberMemory();
     };
+    const auto copyOutput = [&] {
+        std::memcpy(mesh.OutputTo.data(), mesh.OutputFrom.data(), mesh.OutputFrom.size());
+        benchmark::DoNotOptimize(mesh.OutputTo.data());
+        benchmark::ClobberMemory();
+    };
     blend();
     copy();
-    double blending = 1e9, floor = 1e9;
+    copyOutput();
+    double blending = 1e9, floor = 1e9, output = 1e9;
     for (auto _ : state) {
         blending = std::min(blending, SecondsOf(blend));
         floor = std::min(floor, SecondsOf(copy));
+        output = std::min(output, SecondsOf(copyOutput));
     }
     state.counters["blend_us"] = blending * 1e6;
     state.counters["floor_us"] = floor * 1e6;
     state.counters["ratio"] = blending / floor;
     state.counters["target"] = 2.0;
+    state.counters["output_ratio"] = blending / output;
 }
 
 } // namespace

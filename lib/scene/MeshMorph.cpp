@@ -27,13 +27,11 @@ std::vector<float> TVelodraMesh::MorphWeights() const {
 }
 
 void TVelodraMesh::SetMorphWeights(const std::vector<float>& AValue) {
-    if (FMorph) {
-        FMorph->SetWeights(AValue);
-    } else {
+    if (!FMorph) {
         for (TVelodraMesh* mesh : FMeshes) mesh->SetMorphWeights(AValue);
         return;
     }
-    Repaint();
+    if (FMorph->SetWeights(AValue)) Repaint();
 }
 
 bool TVelodraMesh::UpdateMorph() {

@@ -80,11 +80,15 @@ TMorphBlender::TMorphBlender(const TMorphTargets& ATargets, const TVertexBuffer&
     SetWeights(ATargets.DefaultWeights);
 }
 
-void TMorphBlender::SetWeights(std::span<const float> AWeights) {
-    const std::size_t given = std::min(AWeights.size(), FWeights.size());
-    // A weight that is not a number would never compare equal and re-blend every frame.
-    for (std::size_t t = 0; t < given; ++t) FWeights[t] = std::isfinite(AWeights[t]) ? AWeights[t] : 0.0f;
-    std::fill(FWeights.begin() + static_cast<std::ptrdiff_t>(given), FWeights.end(), 0.0f);
+bool TMorphBlender::SetWeights(std::span<const float> AWeights) {
+    bool changed = false;
+    for (std::size_t t = 0; t < FWeights.size(); ++t) {
+        // A weight that is not a number would never compare equal and re-blend every frame.
+        const float weight = t < AWeights.size() && std::isfinite(AWeights[t]) ? AWeights[t] : 0.0f;
+        changed = changed || weight != FWeights[t];
+        FWeights[t] = weight;
+    }
+    return changed;
 }
 
 bool TMorphBlender::Update() {
@@ -97,7 +101,9 @@ bool TMorphBlender::Update() {
             const float weight = FWeights[t];
             const TMorphTargetDef& target = FTargets.Targets[t];
             const std::vector<float>& values = target.*AValues;
-            if (weight == 0.0f || values.empty()) continue;
+            // A target changed since the blender was made (which the mesh must be reloaded for) is
+            // passed over rather than read beyond.
+            if (weight == 0.0f || values.size() != 3 * target.Entries(vertices)) continue;
             if (target.Sparse) AddSparse(AOut.data(), target.Vertices.data(), values.data(), weight, target.Vertices.size());
             else AddDense(AOut.data(), values.data(), weight, 3 * vertices);
         }

@@ -20,7 +20,8 @@ class TVertexBuffer;
 
 class TMorphBlender {
 public:
-    // The targets (kept by reference: the mesh definition outlives the blender) and the base
+    // The targets (kept by reference: the mesh definition outlives the blender, and its targets do
+    // not change while the blender lives) and the base
     // vertices: positions, and normals and tangents where ABase has them and a target displaces
     // them. Raises, naming AMesh and the target, when the targets do not fit ABase's vertices.
     TMorphBlender(const TMorphTargets& ATargets, const TVertexBuffer& ABase, const std::string& AMesh);
@@ -30,7 +31,8 @@ public:
 
     // The weights to blend with, one per target: extra weights are ignored, missing ones and those
     // that are not finite are 0.
-    void SetWeights(std::span<const float> AWeights);
+    // True when a weight changed.
+    bool SetWeights(std::span<const float> AWeights);
     const std::vector<float>& Weights() const { return FWeights; }
 
     // Blends when the weights differ from those of the previous blend; true when it blended.

@@ -132,6 +132,29 @@ TEST(GltfMorph, WeightChannelsBecomeMorphWeightTracksOfEveryInterpolation) {
     }
 }
 
+TEST(GltfMorph, AWeightChannelDrivesEveryPrimitiveOfItsNode) {
+    TGltfWriter w = test::MorphingCube();
+    // The same primitive twice: two sub-meshes of the node, each with the targets and weights.
+    std::string& meshes = w.Members["meshes"];
+    const std::size_t begin = meshes.find("{\"attributes\"");
+    const std::size_t end = meshes.find("}]}]", begin) + 3;
+    ASSERT_NE(begin, std::string::npos);
+    const std::string primitive = meshes.substr(begin, end - begin);
+    meshes.insert(end, "," + primitive);
+    auto model = Import(w);
+    TMeshDef& cube = CubeOf(*model);
+    ASSERT_EQ(cube.Meshes()->Count(), 2);
+    const auto* stages = model->Animations()->Item(0)->Stages();
+    ASSERT_EQ(stages->Count(), 2);
+    for (int p = 0; p < 2; ++p) {
+        auto* primitiveDef = dynamic_cast<TMeshDef*>(cube.Meshes()->Item(p));
+        ASSERT_NE(primitiveDef, nullptr);
+        EXPECT_EQ(primitiveDef->MorphTargets.Count(), 2u) << p;
+        EXPECT_EQ(stages->Item(p)->Reference(), primitiveDef) << p;
+        EXPECT_NE(dynamic_cast<TMorphWeightsInterpolatorDef*>(stages->Item(p)->Interpolators[0]), nullptr) << p;
+    }
+}
+
 TEST(GltfMorph, KeepsTargetsWeightsAndWeightTracksThroughAPackage) {
     for (const TVDMFormat format : {TVDMFormat::BSON, TVDMFormat::JSON}) {
         test::TTempFolder folder;
