@@ -104,6 +104,7 @@ private:
         return static_cast<int>(count);
     }
 
+    // AWidth: the numbers of one key's value (3, 4 for rotations, a weight per morph target).
     TTrack ReadSampler(int ASampler, TChannelPath APath, int AWidth, const std::string& AWhere) {
         const tinygltf::AnimationSampler& sampler = FAnimation.samplers[static_cast<std::size_t>(ASampler)];
         const std::string where = AWhere + Format(" sampler %d", ASampler);
@@ -118,15 +119,14 @@ private:
                 input.Fail(Format("gives key %d the time %s, before key %d's %s", k, FloatToStrF(times[k]), k - 1,
                                   FloatToStrF(times[k - 1])));
         }
-        const int width = AWidth;
         const TGltfAccessor output(FContext.Data, sampler.output, where + " output");
         const bool cubic = sampler.interpolation == "CUBICSPLINE";
         if (APath == TChannelPath::Weights) {
             // One scalar per target and key (three with a spline's tangents).
             output.Expect({1}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                 TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
-            output.ExpectCount(times.size() * (cubic ? 3 : 1) * static_cast<std::size_t>(width),
-                               Format(cubic ? "a cubic spline of %d weights per key" : "%d weights per key", width).c_str());
+            output.ExpectCount(times.size() * (cubic ? 3 : 1) * static_cast<std::size_t>(AWidth),
+                               Format(cubic ? "a cubic spline of %d weights per key" : "%d weights per key", AWidth).c_str());
         } else if (APath == TChannelPath::Rotation)
             output.Expect({4}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                 TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
@@ -141,12 +141,12 @@ private:
         output.ReadFloats(reinterpret_cast<std::uint8_t*>(values.data()), 4 * static_cast<std::size_t>(output.Components()),
                           APath == TChannelPath::Scale || APath == TChannelPath::Weights ? nullptr : GltfAxisSigns);
         for (std::size_t i = 0; i < values.size(); ++i)
-            if (!std::isfinite(values[i])) output.Fail(Format("gives key %d a value that is not finite", i / static_cast<std::size_t>(width) / (cubic ? 3 : 1)));
+            if (!std::isfinite(values[i])) output.Fail(Format("gives key %d a value that is not finite", i / static_cast<std::size_t>(AWidth) / (cubic ? 3 : 1)));
         if (APath == TChannelPath::Rotation) KeepOneHemisphere(values, cubic);
         TTrack track;
-        track.Width = width;
-        if (cubic) SampleCubic(times, values, width, APath == TChannelPath::Rotation, track, where);
-        else if (sampler.interpolation == "STEP") Hold(times, values, width, track);
+        track.Width = AWidth;
+        if (cubic) SampleCubic(times, values, AWidth, APath == TChannelPath::Rotation, track, where);
+        else if (sampler.interpolation == "STEP") Hold(times, values, AWidth, track);
         else {
             track.Times = times;
             track.Values = std::move(values);
