@@ -12,13 +12,14 @@ namespace velodra {
 
 namespace {
 
-// The five interpolator classes a stage may hold, by class name.
+// The interpolator classes a stage may hold, by class name.
 TCustomInterpolatorDef* NewInterpolatorDef(const std::string& AClassName, TAnimationStageDef* AStage) {
     if (AClassName == "TTransformationInterpolatorDef") return new TTransformationInterpolatorDef(AStage);
     if (AClassName == "TPoint3DInterpolatorDef") return new TPoint3DInterpolatorDef(AStage);
     if (AClassName == "TVector3DInterpolatorDef") return new TVector3DInterpolatorDef(AStage);
     if (AClassName == "TQuaternion3DInterpolatorDef") return new TQuaternion3DInterpolatorDef(AStage);
     if (AClassName == "TMeshInterpolatorDef") return new TMeshInterpolatorDef(AStage);
+    if (AClassName == "TMorphWeightsInterpolatorDef") return new TMorphWeightsInterpolatorDef(AStage);
     return nullptr;
 }
 

@@ -437,6 +437,7 @@ std::int64_t TCustomMeshDef::GetSize() const {
     size += VertexIndexMap.GetSize();
     if (FMaterial) size += FMaterial->GetSize();
     for (const TMeshInstanceDef* instance : Instances) size += instance->GetSize();
+    size += MorphTargets.GetSize();
     return size;
 }
 

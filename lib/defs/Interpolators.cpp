@@ -127,8 +127,8 @@ template <class T> TInterpolatorKeyDef<T>::TInterpolatorKeyDef() : Value(ZeroKey
 
 template <class T> std::int64_t TInterpolatorKeyDef<T>::GetSize() const {
     std::int64_t size = static_cast<std::int64_t>(sizeof(TInterpolatorKeyDef<T>));
-    if constexpr (std::is_same_v<T, std::vector<TPoint3D>>) {
-        size += static_cast<std::int64_t>(Value.capacity() * sizeof(TPoint3D));
+    if constexpr (std::is_same_v<T, std::vector<TPoint3D>> || std::is_same_v<T, std::vector<float>>) {
+        size += static_cast<std::int64_t>(Value.capacity() * sizeof(typename T::value_type));
     }
     return size;
 }
@@ -303,15 +303,31 @@ std::vector<TPoint3D> TMeshInterpolatorDef::ValueFromTValue(const TValue& /*AVal
     throw EInvalidCast(Format("%s: vertex positions cannot be given as a single value", ClassName()));
 }
 
+TMorphWeightsInterpolatorDef::TMorphWeightsInterpolatorDef(TAnimationStageDef* AStage) : TInterpolatorDef(AStage) {
+    SerializeFunc = [](const std::vector<float>& AValue) { return FloatArrayToText(AValue); };
+    UnserializeFunc = [](const std::string& AText) { return TextToFloatArray(AText); };
+}
+
+std::vector<float> TMorphWeightsInterpolatorDef::BlendKeyValues(const std::vector<float>& AStart,
+                                                                const std::vector<float>& AStop, float AFactor) const {
+    return PlaybackBlend(AStart, AStop, AFactor);
+}
+
+std::vector<float> TMorphWeightsInterpolatorDef::ValueFromTValue(const TValue& /*AValue*/) const {
+    throw EInvalidCast(Format("%s: morph weights cannot be given as a single value", ClassName()));
+}
+
 template class TInterpolatorKeyDef<TPoint3D>;
 template class TInterpolatorKeyDef<TVector3D>;
 template class TInterpolatorKeyDef<TQuaternion3D>;
 template class TInterpolatorKeyDef<TMatrix3D>;
 template class TInterpolatorKeyDef<std::vector<TPoint3D>>;
+template class TInterpolatorKeyDef<std::vector<float>>;
 template class TInterpolatorDef<TPoint3D>;
 template class TInterpolatorDef<TVector3D>;
 template class TInterpolatorDef<TQuaternion3D>;
 template class TInterpolatorDef<TMatrix3D>;
 template class TInterpolatorDef<std::vector<TPoint3D>>;
+template class TInterpolatorDef<std::vector<float>>;
 
 } // namespace velodra

@@ -5,7 +5,7 @@
 //
 // TCustomInterpolatorDef holds what does not depend on the value type, so that a stage can list
 // tracks of every type; TInterpolatorDef<T> adds the keys of one value type; the five concrete
-// classes fix the type and the way two key values are blended.
+// classes fix the type and the way two key values are blended (six with the morph weights).
 #include "defs/AnimationTypes.hpp"
 #include "defs/CustomDef.hpp"
 #include "defs/DefContainers.hpp"
@@ -195,6 +195,20 @@ protected:
     std::vector<TPoint3D> ValueFromTValue(const TValue& AValue) const override;
 };
 
+// Morph target weights of a mesh, one per target ("MorphWeights"), blended weight by weight. glTF's
+// step and cubic-spline weights come as linear keys (a step is two keys at one time; a spline is
+// sampled).
+class TMorphWeightsInterpolatorDef : public TInterpolatorDef<std::vector<float>> {
+    VELODRA_DEF_CLASS(TMorphWeightsInterpolatorDef)
+public:
+    explicit TMorphWeightsInterpolatorDef(TAnimationStageDef* AStage);
+
+protected:
+    std::vector<float> BlendKeyValues(const std::vector<float>& AStart, const std::vector<float>& AStop,
+                                      float AFactor) const override;
+    std::vector<float> ValueFromTValue(const TValue& AValue) const override;
+};
+
 // Spherical interpolation of two quaternions given as four-component vectors: c = dot(a, b) over
 // all four components; for c < 0 c := -c and b's weight is negated; angle = arccos(min(1, c));
 // weights sin((1 - f) angle) / sin(angle) and sin(f angle) / sin(angle) when sin(angle) > 0.001,
@@ -206,10 +220,12 @@ extern template class TInterpolatorKeyDef<TVector3D>;
 extern template class TInterpolatorKeyDef<TQuaternion3D>;
 extern template class TInterpolatorKeyDef<TMatrix3D>;
 extern template class TInterpolatorKeyDef<std::vector<TPoint3D>>;
+extern template class TInterpolatorKeyDef<std::vector<float>>;
 extern template class TInterpolatorDef<TPoint3D>;
 extern template class TInterpolatorDef<TVector3D>;
 extern template class TInterpolatorDef<TQuaternion3D>;
 extern template class TInterpolatorDef<TMatrix3D>;
 extern template class TInterpolatorDef<std::vector<TPoint3D>>;
+extern template class TInterpolatorDef<std::vector<float>>;
 
 } // namespace velodra

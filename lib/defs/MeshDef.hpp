@@ -3,6 +3,7 @@
 // material reference, sub-meshes, instances and the source-to-vertex index map, plus the geometry
 // operations loaders run on them.
 #include "defs/MeshBVH.hpp"
+#include "defs/MorphTargets.hpp"
 #include "defs/TransformDef.hpp"
 #include "defs/VertexData.hpp"
 #include "platform/gfx/MeshData.hpp"
@@ -63,6 +64,8 @@ public:
     std::vector<TPoint3D> FaceNormals;
     TVertexIndexMap VertexIndexMap;
     TObjectList<TMeshInstanceDef> Instances{true};
+    // Displacements of this mesh's own vertices and their default weights (empty: not morphed).
+    TMorphTargets MorphTargets;
 
     bool IsStatic() const { return FIsStatic; }
     virtual void SetIsStatic(bool AValue);
@@ -119,7 +122,7 @@ public:
 
     std::int64_t GetSize() const override;
     // The mesh part of the document: vertex and index arrays, index map, face orientation, material
-    // reference and instances.
+    // reference, instances and morph targets.
     TJSONValue ToJSON(TJSONDocument& ADocument) const override;
     void FromJSON(TModelDef* AModel, const TJSONValue& AValue) override;
 

@@ -371,6 +371,8 @@ TJSONValue TCustomMeshDef::ToJSON(TJSONDocument& ADocument) const {
     TJSONValue instances = ADocument.NewArray(static_cast<std::uint32_t>(Instances.Count()));
     for (const TMeshInstanceDef* instance : Instances) ADocument.Append(instances, instance->ToJSON(ADocument));
     ADocument.Add(object, "Instances", instances);
+    // Written only when there are some: readers without morph targets skip nothing they know.
+    if (!MorphTargets.Empty()) ADocument.Add(object, "MorphTargets", MorphTargets.ToJSON(ADocument));
     return object;
 }
 
@@ -400,6 +402,9 @@ void TCustomMeshDef::FromJSON(TModelDef* AModel, const TJSONValue& AValue) {
             Instances.Add(instance.release());
         }
     }
+    MorphTargets.Clear();
+    if (const TJSONValue* morph = AValue.Find("MorphTargets"))
+        MorphTargets.FromJSON(*morph, FVertexSource ? FVertexSource->Length() : 0, Id);
     BoundingBoxUpdateNeeded = true;
 }
 

@@ -81,17 +81,38 @@ TMatrix3D PlaybackBlend(const TMatrix3D& A, const TMatrix3D& B, float AFactor) {
     return m;
 }
 
+namespace {
+
+// Element by element over A's length; elements B lacks keep A's value. AResult's storage is reused.
+template <class T>
+void BlendArrayInto(const std::vector<T>& A, const std::vector<T>& B, float AFactor, std::vector<T>& AResult) {
+    AResult.assign(A.begin(), A.end());
+    const std::size_t common = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < common; ++i) AResult[i] = A[i] + (B[i] - A[i]) * AFactor;
+}
+
+} // namespace
+
 std::vector<TPoint3D> PlaybackBlend(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor) {
     std::vector<TPoint3D> result;
-    PlaybackBlendInto(A, B, AFactor, result);
+    BlendArrayInto(A, B, AFactor, result);
     return result;
 }
 
 void PlaybackBlendInto(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor,
                        std::vector<TPoint3D>& AResult) {
-    AResult.assign(A.begin(), A.end());
-    const std::size_t common = std::min(A.size(), B.size());
-    for (std::size_t i = 0; i < common; ++i) AResult[i] = A[i] + (B[i] - A[i]) * AFactor;
+    BlendArrayInto(A, B, AFactor, AResult);
+}
+
+std::vector<float> PlaybackBlend(const std::vector<float>& A, const std::vector<float>& B, float AFactor) {
+    std::vector<float> result;
+    BlendArrayInto(A, B, AFactor, result);
+    return result;
+}
+
+void PlaybackBlendInto(const std::vector<float>& A, const std::vector<float>& B, float AFactor,
+                       std::vector<float>& AResult) {
+    BlendArrayInto(A, B, AFactor, AResult);
 }
 
 } // namespace velodra

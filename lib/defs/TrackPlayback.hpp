@@ -39,6 +39,11 @@ std::vector<TPoint3D> PlaybackBlend(const std::vector<TPoint3D>& A, const std::v
 void PlaybackBlendInto(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor,
                        std::vector<TPoint3D>& AResult);
 
+// Weight by weight over A's length; weights B lacks keep A's value.
+std::vector<float> PlaybackBlend(const std::vector<float>& A, const std::vector<float>& B, float AFactor);
+void PlaybackBlendInto(const std::vector<float>& A, const std::vector<float>& B, float AFactor,
+                       std::vector<float>& AResult);
+
 // The track's value at ANormalizedTime; false when nothing is to be written.
 template <class T> bool PlaybackValue(const TInterpolatorDef<T>& ATrack, float ANormalizedTime, T& AValue) {
     std::int32_t start = 0;

@@ -40,11 +40,15 @@ const TInterpolatorKind* KindOf(const TCustomInterpolatorDef& ADef) {
     static const TInterpolatorKind mesh{&CreateKeyAnimation<TCoordinateKeyAnimation>,
                                         "mesh interpolator definition %s reference not set",
                                         "vertex interpolator - target %s not found", false};
+    static const TInterpolatorKind weights{&CreateKeyAnimation<TMorphWeightsKeyAnimation>,
+                                           "morph weights interpolator definition %s reference not set",
+                                           "morph weights interpolator - target %s not found", false};
     if (dynamic_cast<const TTransformationInterpolatorDef*>(&ADef)) return &transformation;
     if (dynamic_cast<const TPoint3DInterpolatorDef*>(&ADef)) return &point;
     if (dynamic_cast<const TVector3DInterpolatorDef*>(&ADef)) return &vector;
     if (dynamic_cast<const TQuaternion3DInterpolatorDef*>(&ADef)) return &quaternion;
     if (dynamic_cast<const TMeshInterpolatorDef*>(&ADef)) return &mesh;
+    if (dynamic_cast<const TMorphWeightsInterpolatorDef*>(&ADef)) return &weights;
     return nullptr;
 }
 

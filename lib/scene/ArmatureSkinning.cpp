@@ -11,6 +11,7 @@
 #include "scene/Animation.hpp"
 #include "scene/AnimationManager.hpp"
 #include "scene/Model.hpp"
+#include "scene/MorphBlend.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -40,6 +41,18 @@ TVelodraAnimation* CurrentAnimation(const TVelodraArmature& AArmature) {
 const TMatrix3D* SkinTransform(const TVelodraArmature& AArmature) {
     const TVelodraAnimation* current = CurrentAnimation(AArmature);
     return current && current->UseTransform ? &current->TransformMatrix : nullptr;
+}
+
+// A morphed mesh is skinned from its blended vertices (blended first when its weights changed):
+// they are bind-space values of the same vertices. Weights of 0 leave the influences' own arrays.
+void UseMorphedBind(TVelodraMesh& AMesh, TSkinningJob& AJob) {
+    AMesh.UpdateMorph();
+    const TMorphBlender* morph = AMesh.Morph();
+    if (!morph || !morph->Displaced() || morph->VertexCount() != AJob.VertexCount) return;
+    AJob.BindPositions = morph->Positions();
+    AJob.BindStride = 3 * sizeof(float);
+    if (AJob.Normals.Used() && morph->Normals()) AJob.Normals.Bind = morph->Normals();
+    if (AJob.Tangents.Used() && morph->Tangents()) AJob.Tangents.Bind = morph->Tangents();
 }
 
 } // namespace
@@ -125,6 +138,7 @@ void TVelodraArmature::Skin(TSkinBinding& ABinding, TVertexBuffer* ATarget) {
 
     TSkinningJob job;
     ABinding.Influences.ApplyTo(job);
+    UseMorphedBind(*ABinding.Mesh, job);
     job.JointMatrices = FMatrices.data();
     job.JointMatrixCount = static_cast<std::int32_t>(FMatrices.size());
     job.Transform = SkinTransform(*this);

@@ -35,6 +35,11 @@ template <> inline const std::vector<TPoint3D>& MissingKeyValue<std::vector<TPoi
     return value;
 }
 
+template <> inline const std::vector<float>& MissingKeyValue<std::vector<float>>() {
+    static const std::vector<float> value;
+    return value;
+}
+
 template <class T> class TMappedKey : public TKey {
 public:
     using TValueType = T;
@@ -69,6 +74,11 @@ class TCoordinateKey : public TMappedKey<std::vector<TPoint3D>> {
     VELODRA_CLASS(TCoordinateKey, TKey)
 public:
     std::map<const TComponent*, std::vector<TPoint3D>>& Vertices() { return Value; }
+};
+
+// Its values are the weights of a mesh's morph targets.
+class TMorphWeightsKey : public TMappedKey<std::vector<float>> {
+    VELODRA_CLASS(TMorphWeightsKey, TKey)
 };
 
 } // namespace velodra

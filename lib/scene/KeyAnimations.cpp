@@ -10,12 +10,14 @@ VELODRA_IMPLEMENT_CLASS(TVector3DKey, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TQuaternion3DKey, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TTransformationKey, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TCoordinateKey, "Velodra.Animation")
+VELODRA_IMPLEMENT_CLASS(TMorphWeightsKey, "Velodra.Animation")
 
 VELODRA_IMPLEMENT_CLASS(TPoint3DKeyAnimation, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TVector3DKeyAnimation, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TQuaternion3DKeyAnimation, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TTransformationKeyAnimation, "Velodra.Animation")
 VELODRA_IMPLEMENT_CLASS(TCoordinateKeyAnimation, "Velodra.Animation")
+VELODRA_IMPLEMENT_CLASS(TMorphWeightsKeyAnimation, "Velodra.Animation")
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The five key animations, one per value type of the interpolator definitions:
+// The key animations, one per value type of the interpolator definitions:
 //
 //   kind                         default PropertyName    blend of key values a, b by f
 //   TPoint3DKeyAnimation         "Position.Point"        a + (b - a) f per component
@@ -8,10 +8,11 @@
 //                                                        matrices, then the spherical blend
 //   TTransformationKeyAnimation  "TransformMatrix"       a + (b - a) f per matrix element
 //   TCoordinateKeyAnimation      "Coordinates"           a + (b - a) f per vertex, a's length
+//   TMorphWeightsKeyAnimation    "MorphWeights"          a + (b - a) f per weight, a's length
 //
 // The blends are the ones frame caching plays tracks with (defs/TrackPlayback.hpp), so cached
 // frames show what live playback shows. Record kinds write a property of their record type; the
-// coordinate kind writes a dynamic array of points.
+// coordinate kind writes a dynamic array of points, the morph weights kind one of floats.
 #include "defs/Interpolators.hpp"
 #include "defs/TrackPlayback.hpp"
 #include "scene/KeyAnimationKeys.hpp"
@@ -48,20 +49,19 @@ template <> struct TKeyValueAccess<TQuaternion3D> {
     }
 };
 
-template <> struct TKeyValueAccess<std::vector<TPoint3D>> {
-    static bool Accepts(const TPropertyInfo& AProperty, TValueKind) {
-        return AProperty.Kind() == TPropertyKind::DynArray && AProperty.ValueKind() == TValueKind::Point3D &&
-               AProperty.IsWritable();
+// Arrays (vertex positions, morph weights) travel as dynamic arrays of their element's kind.
+template <class E> struct TKeyValueAccess<std::vector<E>> {
+    static bool Accepts(const TPropertyInfo& AProperty, TValueKind AKind) {
+        return AProperty.Kind() == TPropertyKind::DynArray && AProperty.ValueKind() == AKind && AProperty.IsWritable();
     }
-    static void Write(const TPropertyTarget& AProperty, const std::vector<TPoint3D>& AValue) {
-        AProperty.Property->SetArray<TPoint3D>(*AProperty.Instance, AValue);
+    static void Write(const TPropertyTarget& AProperty, const std::vector<E>& AValue) {
+        AProperty.Property->template SetArray<E>(*AProperty.Instance, AValue);
     }
-    static std::vector<TPoint3D> Read(const TPropertyTarget& AProperty) {
-        return AProperty.Property->GetArray<TPoint3D>(*AProperty.Instance);
+    static std::vector<E> Read(const TPropertyTarget& AProperty) {
+        return AProperty.Property->template GetArray<E>(*AProperty.Instance);
     }
     // Into the kept array: its storage is reused from step to step.
-    static void Blend(const std::vector<TPoint3D>& A, const std::vector<TPoint3D>& B, float AFactor,
-                      std::vector<TPoint3D>& AResult) {
+    static void Blend(const std::vector<E>& A, const std::vector<E>& B, float AFactor, std::vector<E>& AResult) {
         PlaybackBlendInto(A, B, AFactor, AResult);
     }
 };
@@ -160,6 +160,14 @@ class TCoordinateKeyAnimation : public TTypedKeyAnimation<TCoordinateKey, TMeshI
 public:
     explicit TCoordinateKeyAnimation(TComponent* AOwner)
         : TTypedKeyAnimation(AOwner, "Coordinates", TValueKind::Point3D) {}
+};
+
+// Writes the weights of a mesh's morph targets; the mesh blends them before it is next drawn.
+class TMorphWeightsKeyAnimation : public TTypedKeyAnimation<TMorphWeightsKey, TMorphWeightsInterpolatorDef> {
+    VELODRA_CLASS(TMorphWeightsKeyAnimation, TPropertyKeyAnimation)
+public:
+    explicit TMorphWeightsKeyAnimation(TComponent* AOwner)
+        : TTypedKeyAnimation(AOwner, "MorphWeights", TValueKind::Float) {}
 };
 
 } // namespace velodra

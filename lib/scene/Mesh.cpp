@@ -12,6 +12,7 @@
 #include "platform/context/ColorMaterial.hpp"
 #include "scene/Armature.hpp"
 #include "scene/Model.hpp"
+#include "scene/MorphBlend.hpp"
 
 namespace velodra {
 
@@ -36,6 +37,7 @@ void TVelodraMesh::RegisterProperties(TPropertyRegistrar<TVelodraMesh>& R) {
     R.Add("Coordinates", &TVelodraMesh::Coordinates, &TVelodraMesh::SetCoordinates);
     R.Add("ShowNormals", &TVelodraMesh::ShowNormals, &TVelodraMesh::SetShowNormals);
     R.Add("FlatShading", &TVelodraMesh::FlatShading, &TVelodraMesh::SetFlatShading);
+    R.Add("MorphWeights", &TVelodraMesh::MorphWeights, &TVelodraMesh::SetMorphWeights);
 }
 
 TVelodraMesh::TVelodraMesh(TComponent* AOwner) : TVelodraTransform(AOwner), FData(std::make_unique<TMeshData>()) {
@@ -91,6 +93,11 @@ void TVelodraMesh::SetIsStatic(bool AValue) {
         FData->IndexBuffer().SetLength(0);
     } else if (wasStatic) {
         def->ApplyToMeshData(FData.get());
+        // The records came back as the definition has them: the blended vertices go in again.
+        if (FMorph && FMorph->Displaced() && !FVertexJoints) {
+            FMorph->WriteTo(FData->VertexBuffer());
+            VertexPositionsChanged();
+        }
     }
     for (TVelodraMesh* mesh : FMeshes) mesh->SetIsStatic(AValue);
 }

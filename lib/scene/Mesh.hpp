@@ -23,6 +23,7 @@ class TVelodraArmature;
 class TVelodraContext;
 struct TVelodraDrawCommand;
 class TMeshDef;
+class TMorphBlender;
 class IVelodraMaterialPassInput;
 class TVelodraMaterialBehaviour;
 struct TVertexData;
@@ -42,7 +43,7 @@ public:
     explicit TVelodraMesh(TComponent* AOwner);
     ~TVelodraMesh() override;
 
-    // Registered: WrapMode, Coordinates (TPoint3D[]), ShowNormals, FlatShading.
+    // Registered: WrapMode, Coordinates (TPoint3D[]), ShowNormals, FlatShading, MorphWeights (float[]).
     static void RegisterProperties(TPropertyRegistrar<TVelodraMesh>& R);
 
     // ---- what the mesh is ----
@@ -113,6 +114,18 @@ public:
     // Called after something wrote positions into the mesh data (skinning): the box is measured anew when next asked.
     void VertexPositionsChanged();
 
+    // ---- morph targets (MeshMorph.cpp) ----
+    // The weights of the definition's morph targets, its default weights once loaded. A mesh without
+    // targets of its own hands the weights to its sub-meshes (a glTF mesh of several primitives)
+    // and reports the first sub-mesh's.
+    std::vector<float> MorphWeights() const;
+    void SetMorphWeights(const std::vector<float>& AValue);
+    // nullptr without morph targets.
+    TMorphBlender* Morph() const { return FMorph.get(); }
+    // Blends the targets when the weights changed since the last blend; an unskinned mesh then
+    // draws the blended vertices, a skinned one is skinned from them. True when it blended.
+    bool UpdateMorph();
+
     // ---- skin ----
     TVertexJointsList* VertexJoints() const { return FVertexJoints.get(); }
     // Nothing when the mesh has them already; otherwise the controller's skin builds them for this
@@ -178,6 +191,8 @@ protected:
     void DoAddObject(TSceneObject* AObject) override;
     void DoInsertObject(int AIndex, TSceneObject* AObject) override;
     void DoRemoveObject(TSceneObject* AObject) override;
+    // The definition's morph targets over the vertices just loaded (none: no blender).
+    void LoadMorphFromDefinition(const TMeshDef& ADef);
     // The definition's material reference becomes the material source (opacity and sides follow a
     // material definition).
     void LoadMaterialFromDefinition(TMeshDef& ADef);
@@ -207,6 +222,7 @@ private:
     TMaterialSource* FMaterialSource = nullptr;
     std::string FReferencedName;
     std::unique_ptr<TVertexJointsList> FVertexJoints;
+    std::unique_ptr<TMorphBlender> FMorph;
     TVelodraArmature* FDeformer = nullptr;
     std::unique_ptr<TColorMaterial> FOverlayMaterial; // normal lines, made when first shown
     std::vector<TVelodraMesh*> FMeshes;
@@ -214,7 +230,7 @@ private:
     TVelodraMeshMaterialCollection FMaterials;
     TVelodraMeshBehaviourCollection FBehaviours;
     TVelodraMeshCollection FMeshCollection;
-    // A skinned mesh's box is its mesh data's (the positions the skin wrote), measured when asked
+    // A skinned or morphed mesh's box is its mesh data's (the positions the skin wrote), measured when asked
     // after they changed, so that skinning itself pays nothing for it.
     mutable TBoundingBox FSkinnedBox;
     mutable bool FSkinnedBoxStale = true;

@@ -5,6 +5,7 @@
 #include "defs/MeshBVH.hpp"
 #include "defs/MeshDef.hpp"
 #include "platform/gfx/MeshGeometry.hpp"
+#include "scene/MorphBlend.hpp"
 
 #include <algorithm>
 
@@ -83,8 +84,11 @@ TMatrix3D TVelodraMesh::GetMeshMatrix() const {
 
 TBoundingBox TVelodraMesh::GetOwnBoundingBox() const {
     TBoundingBox box;
-    if (FVertexJoints && FData->VertexBuffer().Length() > 0) {
-        // Where the skin moved the vertices, not where the definition has them.
+    // Weights set since the last blend are blended now, so that the mesh is culled where it is drawn.
+    if (FMorph && !FVertexJoints) const_cast<TVelodraMesh*>(this)->UpdateMorph();
+    const bool morphed = FMorph && FMorph->Displaced();
+    if ((FVertexJoints || morphed) && FData->VertexBuffer().Length() > 0) {
+        // Where the skin or the morph targets moved the vertices, not where the definition has them.
         if (FSkinnedBoxStale) {
             FSkinnedBox = FData->BoundingBox();
             FSkinnedBoxStale = false;

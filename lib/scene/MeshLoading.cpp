@@ -23,6 +23,7 @@ void TVelodraMesh::LoadFromDefinition(TCustomDef* ADef) {
         Def = def;
         TakeDefinitionNames(*this, *def);
         if (!def->IsStatic()) def->ApplyToMeshData(FData.get());
+        LoadMorphFromDefinition(*def);
         SetLocalMatrixFromDef(def->Transform, true, true, true, false);
         LoadChildrenFromDefinition(def);
         LoadMaterialFromDefinition(*def);

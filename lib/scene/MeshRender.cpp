@@ -72,6 +72,8 @@ void TVelodraMesh::Render() {
 
         TVelodraControl::Render();
         if (!DrawsItself()) return;
+        // A skinned mesh is morphed by its armature, just before it is skinned.
+        if (!FVertexJoints) UpdateMorph();
         if (FDeformer) FDeformer->SkinBeforeDraw(*this);
         switch (def->FaceOrientation) {
         case TFaceOrientation::FrontFace: context->SetContextState(TContextState::csFrontFace); break;

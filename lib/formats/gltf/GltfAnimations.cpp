@@ -1,5 +1,6 @@
 // glTF animations as animation definitions: one stage per animated node (its joint or its node of
-// the transform tree), one interpolator per channel. Every track spans the whole animation, so
+// the transform tree; for morph weights each definition holding one of its primitives), one
+// interpolator per channel. Every track spans the whole animation, so
 // the tracks of an animation stay in step: keys are fractions of its length, a track that starts
 // late or ends early holds its first or last value. Linear keys stay as they are; a step holds its
 // value up to the next key (two keys at that time); cubic splines are sampled into linear keys.
@@ -8,9 +9,11 @@
 #include "defs/SkeletonDefs.hpp"
 #include "formats/gltf/GltfAxes.hpp"
 #include "formats/gltf/GltfImportContext.hpp"
+#include "formats/gltf/GltfMeshes.hpp"
 #include "platform/core/Format.hpp"
 #include "platform/core/Log.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -22,7 +25,7 @@ namespace {
 // Sampling a spline of absurd length would claim memory without end.
 constexpr std::size_t MaxSampledKeys = std::size_t{1} << 20;
 
-enum class TChannelPath : std::uint8_t { Translation, Rotation, Scale };
+enum class TChannelPath : std::uint8_t { Translation, Rotation, Scale, Weights };
 
 struct TTrack {
     std::vector<float> Times;
@@ -47,7 +50,6 @@ public:
     std::vector<TChannel> ReadChannels(double& ALength) {
         std::vector<TChannel> channels;
         ALength = 0.0;
-        bool skippedWeights = false;
         for (std::size_t c = 0; c < FAnimation.channels.size(); ++c) {
             const tinygltf::AnimationChannel& channel = FAnimation.channels[c];
             const std::string where = FWhere + Format(" channel %d", c);
@@ -55,10 +57,8 @@ public:
             if (channel.target_path == "translation") read.Path = TChannelPath::Translation;
             else if (channel.target_path == "rotation") read.Path = TChannelPath::Rotation;
             else if (channel.target_path == "scale") read.Path = TChannelPath::Scale;
-            else if (channel.target_path == "weights") {
-                skippedWeights = true;
-                continue;
-            } else {
+            else if (channel.target_path == "weights") read.Path = TChannelPath::Weights;
+            else {
                 FContext.Fail(Format("%s: unknown target path \"%s\"", where, channel.target_path));
             }
             if (channel.target_node < 0) continue; // animates something an extension names
@@ -70,19 +70,42 @@ public:
             if (channel.sampler < 0 || static_cast<std::size_t>(channel.sampler) >= FAnimation.samplers.size())
                 FContext.Fail(Format("%s: sampler %d does not exist (%d samplers)", where, channel.sampler,
                                      FAnimation.samplers.size()));
+            const int width = read.Path == TChannelPath::Weights ? MorphTargetCount(channel.target_node, where)
+                              : read.Path == TChannelPath::Rotation ? 4
+                                                                    : 3;
             // A node outside the scene is not imported; its tracks are checked all the same.
-            read.Track = ReadSampler(channel.sampler, read.Path, where);
+            read.Track = ReadSampler(channel.sampler, read.Path, width, where);
+            if (read.Path == TChannelPath::Weights) {
+                // The weights go to every definition holding one of the node's primitives.
+                for (TMeshDef* mesh : node.MorphMeshes) {
+                    TChannel weights = read;
+                    weights.Target = mesh;
+                    channels.push_back(std::move(weights));
+                }
+                if (!node.MorphMeshes.empty()) ALength = std::max(ALength, static_cast<double>(read.Track.Times.back()));
+                continue;
+            }
             if (!read.Target) continue;
             ALength = std::max(ALength, static_cast<double>(read.Track.Times.back()));
             channels.push_back(std::move(read));
         }
-        if (skippedWeights)
-            DebugLog(TLogLevel::Warning, Format("<WARNING> glTF \"%s\": %s: morph target weights are not imported", FContext.Source.Name, FWhere));
         return channels;
     }
 
 private:
-    TTrack ReadSampler(int ASampler, TChannelPath APath, const std::string& AWhere) {
+    // The morph targets of the node's mesh, which its weights channel gives a weight each.
+    int MorphTargetCount(int ANode, const std::string& AWhere) const {
+        const tinygltf::Node& node = FContext.Doc.nodes[static_cast<std::size_t>(ANode)];
+        const std::size_t count = node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < FContext.Doc.meshes.size()
+                                      ? GltfMorphTargetCount(FContext, node.mesh)
+                                      : 0;
+        if (count == 0)
+            FContext.Fail(Format("%s: animates the morph weights of node %d, whose mesh has no morph targets", AWhere, ANode));
+        return static_cast<int>(count);
+    }
+
+    // AWidth: the numbers of one key's value (3, 4 for rotations, a weight per morph target).
+    TTrack ReadSampler(int ASampler, TChannelPath APath, int AWidth, const std::string& AWhere) {
         const tinygltf::AnimationSampler& sampler = FAnimation.samplers[static_cast<std::size_t>(ASampler)];
         const std::string where = AWhere + Format(" sampler %d", ASampler);
         const TGltfAccessor input(FContext.Data, sampler.input, where + " input");
@@ -96,28 +119,34 @@ private:
                 input.Fail(Format("gives key %d the time %s, before key %d's %s", k, FloatToStrF(times[k]), k - 1,
                                   FloatToStrF(times[k - 1])));
         }
-        const int width = APath == TChannelPath::Rotation ? 4 : 3;
         const TGltfAccessor output(FContext.Data, sampler.output, where + " output");
-        if (APath == TChannelPath::Rotation)
+        const bool cubic = sampler.interpolation == "CUBICSPLINE";
+        if (APath == TChannelPath::Weights) {
+            // One scalar per target and key (three with a spline's tangents).
+            output.Expect({1}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                                TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
+            output.ExpectCount(times.size() * (cubic ? 3 : 1) * static_cast<std::size_t>(AWidth),
+                               Format(cubic ? "a cubic spline of %d weights per key" : "%d weights per key", AWidth).c_str());
+        } else if (APath == TChannelPath::Rotation)
             output.Expect({4}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                 TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
         else
             output.Expect({3}, {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                 TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
-        const bool cubic = sampler.interpolation == "CUBICSPLINE";
         if (!cubic && sampler.interpolation != "LINEAR" && sampler.interpolation != "STEP")
             FContext.Fail(Format("%s: unknown interpolation \"%s\"", where, sampler.interpolation));
-        output.ExpectCount(times.size() * (cubic ? 3 : 1), cubic ? "a cubic spline of its key times" : "its key times");
-        std::vector<float> values(output.Count() * static_cast<std::size_t>(width));
-        output.ReadFloats(reinterpret_cast<std::uint8_t*>(values.data()), 4 * static_cast<std::size_t>(width),
-                          APath == TChannelPath::Scale ? nullptr : GltfAxisSigns);
+        if (APath != TChannelPath::Weights)
+            output.ExpectCount(times.size() * (cubic ? 3 : 1), cubic ? "a cubic spline of its key times" : "its key times");
+        std::vector<float> values(output.Count() * static_cast<std::size_t>(output.Components()));
+        output.ReadFloats(reinterpret_cast<std::uint8_t*>(values.data()), 4 * static_cast<std::size_t>(output.Components()),
+                          APath == TChannelPath::Scale || APath == TChannelPath::Weights ? nullptr : GltfAxisSigns);
         for (std::size_t i = 0; i < values.size(); ++i)
-            if (!std::isfinite(values[i])) output.Fail(Format("gives key %d a value that is not finite", i / static_cast<std::size_t>(width) / (cubic ? 3 : 1)));
+            if (!std::isfinite(values[i])) output.Fail(Format("gives key %d a value that is not finite", i / static_cast<std::size_t>(AWidth) / (cubic ? 3 : 1)));
         if (APath == TChannelPath::Rotation) KeepOneHemisphere(values, cubic);
         TTrack track;
-        track.Width = width;
-        if (cubic) SampleCubic(times, values, width, APath == TChannelPath::Rotation, track, where);
-        else if (sampler.interpolation == "STEP") Hold(times, values, width, track);
+        track.Width = AWidth;
+        if (cubic) SampleCubic(times, values, AWidth, APath == TChannelPath::Rotation, track, where);
+        else if (sampler.interpolation == "STEP") Hold(times, values, AWidth, track);
         else {
             track.Times = times;
             track.Values = std::move(values);
@@ -163,13 +192,14 @@ private:
         double total = 1.0;
         for (std::size_t k = 0; k + 1 < ATimes.size(); ++k) {
             total += std::max(1.0, std::ceil((static_cast<double>(ATimes[k + 1]) - ATimes[k]) * rate));
-            if (!(total <= static_cast<double>(MaxSampledKeys)))
+            // Wide values (a weight per morph target) count as several keys of four numbers.
+            if (!(total * std::max(1.0, static_cast<double>(w) / 4.0) <= static_cast<double>(MaxSampledKeys)))
                 FContext.Fail(Format("%s: the cubic spline would take more than %d samples", AWhere, MaxSampledKeys));
         }
         AOut.Times.reserve(static_cast<std::size_t>(total));
         AOut.Values.reserve(static_cast<std::size_t>(total) * w);
         auto key = [&](std::size_t AKey, std::size_t APart) { return &AValues[(3 * AKey + APart) * w]; };
-        float sample[4];
+        std::vector<float> sample(w);
         for (std::size_t k = 0; k + 1 < ATimes.size(); ++k) {
             const double t0 = ATimes[k];
             const double dt = static_cast<double>(ATimes[k + 1]) - t0;
@@ -183,17 +213,17 @@ private:
                                                    h11 * dt * key(k + 1, 0)[c]);
                 if (ARotation) Normalize(sample);
                 AOut.Times.push_back(static_cast<float>(t0 + u * dt));
-                AOut.Values.insert(AOut.Values.end(), sample, sample + w);
+                AOut.Values.insert(AOut.Values.end(), sample.begin(), sample.end());
             }
         }
         const float* last = key(ATimes.size() - 1, 1);
-        std::copy_n(last, w, sample);
+        std::copy_n(last, w, sample.begin());
         if (ARotation) Normalize(sample);
         AOut.Times.push_back(ATimes.back());
-        AOut.Values.insert(AOut.Values.end(), sample, sample + w);
+        AOut.Values.insert(AOut.Values.end(), sample.begin(), sample.end());
     }
 
-    static void Normalize(float (&AQuaternion)[4]) {
+    static void Normalize(std::vector<float>& AQuaternion) {
         const double length = std::sqrt(double(AQuaternion[0]) * AQuaternion[0] + double(AQuaternion[1]) * AQuaternion[1] +
                                         double(AQuaternion[2]) * AQuaternion[2] + double(AQuaternion[3]) * AQuaternion[3]);
         if (length > 0.0)
@@ -219,11 +249,16 @@ void AddKeys(TInterpolator& AInterpolator, const TTrack& ATrack, double ALength,
 }
 
 void AddInterpolator(TAnimationStageDef& AStage, const TChannel& AChannel, double ALength) {
-    static const char* const Paths[] = {"Position.Point", "Quaternion", "Scale.Point"};
-    static const char* const Names[] = {"Translation", "Rotation", "Scale"};
+    static const char* const Paths[] = {"Position.Point", "Quaternion", "Scale.Point", "MorphWeights"};
+    static const char* const Names[] = {"Translation", "Rotation", "Scale", "Weights"};
     const auto path = static_cast<std::size_t>(AChannel.Path);
     std::unique_ptr<TCustomInterpolatorDef> interpolator;
-    if (AChannel.Path == TChannelPath::Rotation) {
+    if (AChannel.Path == TChannelPath::Weights) {
+        auto weights = std::make_unique<TMorphWeightsInterpolatorDef>(&AStage);
+        const auto width = static_cast<std::size_t>(AChannel.Track.Width);
+        AddKeys(*weights, AChannel.Track, ALength, [width](const float* v) { return std::vector<float>(v, v + width); });
+        interpolator = std::move(weights);
+    } else if (AChannel.Path == TChannelPath::Rotation) {
         auto rotation = std::make_unique<TQuaternion3DInterpolatorDef>(&AStage);
         AddKeys(*rotation, AChannel.Track, ALength, [](const float* v) { return TQuaternion3D(v[0], v[1], v[2], v[3]); });
         interpolator = std::move(rotation);

@@ -59,6 +59,9 @@ struct TGltfNodeInfo {
     int Armature = -1;
     TJointDef* Joint = nullptr;
     TTransformDef* Def = nullptr;
+    // The definitions whose meshes take the node's morph weights: the node's mesh (whose
+    // primitives below it follow), or each of its primitives in a skin's mesh.
+    std::vector<TMeshDef*> MorphMeshes;
 };
 
 struct TGltfArmature {

@@ -429,6 +429,8 @@ void CopyPrimitive(TGltfContext& AContext, const TMeshDef& AFrom, TMeshDef& ATo,
     AContext.SpendGeometry(vertices->Size() + indices->Size(), AWhere);
     ATo.SetVertices(vertices);
     ATo.SetIndices(indices);
+    AContext.SpendGeometry(static_cast<std::uint64_t>(AFrom.MorphTargets.GetSize()), AWhere);
+    ATo.MorphTargets = AFrom.MorphTargets;
     if (const TMaterialRefDef* material = AFrom.Material()) ATo.SetMaterialReference(material->Reference);
     ATo.BoundingBoxChanged();
 }
@@ -437,6 +439,7 @@ void CopyPrimitive(TGltfContext& AContext, const TMeshDef& AFrom, TMeshDef& ATo,
 
 void DecodePrimitive(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef& ADef, const TGltfSkinSink* ASkin) {
     TPrimitiveReader(AContext, AMesh, APrimitive).Read(ADef, ASkin);
+    ReadMorphTargets(AContext, AMesh, APrimitive, ADef);
 }
 
 void AddNodeMesh(TGltfContext& AContext, int AMesh, TMeshDef& ADef) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace velodra {
 
@@ -28,5 +30,17 @@ void DecodePrimitive(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef
 // The geometry of mesh AMesh in ADef: a single primitive in ADef itself, several as sub-meshes of
 // ADef. A mesh placed again is copied from its first placement instead of being decoded again.
 void AddNodeMesh(TGltfContext& AContext, int AMesh, TMeshDef& ADef);
+
+// Morph targets (GltfMorphTargets.cpp). The targets of primitive APrimitive of mesh AMesh into
+// ADef, whose vertices are read already, with the mesh's default weights.
+void ReadMorphTargets(TGltfContext& AContext, int AMesh, int APrimitive, TMeshDef& ADef);
+// The morph targets mesh AMesh has (those of its first primitive; every primitive has as many).
+std::size_t GltfMorphTargetCount(const TGltfContext& AContext, int AMesh);
+// AWeights as floats, or ATargets zeros when empty; raises naming AWhere when the counts differ.
+std::vector<float> GltfMorphWeights(TGltfContext& AContext, const std::vector<double>& AWeights, std::size_t ATargets,
+                                    const std::string& AWhere);
+// A node's own weights (when it gives some) replace the mesh's defaults in ADefs, the definitions
+// holding its primitives; each of them becomes one the node's weight animations drive.
+void PlaceNodeMorphWeights(TGltfContext& AContext, int ANode, const std::vector<TMeshDef*>& ADefs);
 
 } // namespace velodra

@@ -124,6 +124,15 @@ void CheckMeshIndex(const TGltfContext& AContext, std::size_t ANode) {
                              AContext.Doc.meshes.size()));
 }
 
+// The definitions holding a node's primitives: its own, or its sub-meshes (asked before the node's
+// child nodes are added below it).
+std::vector<TMeshDef*> PrimitiveDefs(TMeshDef& ANodeMesh) {
+    std::vector<TMeshDef*> defs;
+    ANodeMesh.ForEachChildMesh([&](TMeshDef& AChild) { defs.push_back(&AChild); });
+    if (defs.empty()) defs.push_back(&ANodeMesh);
+    return defs;
+}
+
 } // namespace
 
 void AppendChild(TTransformDef& AParent, TTransformDef* AChild) {
@@ -196,6 +205,7 @@ void BuildNodeTree(TGltfContext& AContext) {
             mesh->Transform = identity;
             AppendChild(*segments[n], mesh);
             AddNodeMesh(AContext, node.mesh, *mesh);
+            PlaceNodeMorphWeights(AContext, static_cast<int>(n), PrimitiveDefs(*mesh));
             continue;
         }
         TTransformDef* parent = AContext.Model;
@@ -209,7 +219,10 @@ void BuildNodeTree(TGltfContext& AContext) {
         def->Transform = local;
         AppendChild(*parent, def);
         info.Def = def;
-        if (rigidMesh) AddNodeMesh(AContext, node.mesh, *def);
+        if (rigidMesh) {
+            AddNodeMesh(AContext, node.mesh, *def);
+            PlaceNodeMorphWeights(AContext, static_cast<int>(n), PrimitiveDefs(*def));
+        }
     }
 }
 

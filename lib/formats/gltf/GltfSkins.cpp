@@ -221,6 +221,7 @@ void BuildSkinnedMeshes(TGltfContext& AContext) {
                 const tinygltf::Node& node = doc.nodes[static_cast<std::size_t>(n)];
                 const tinygltf::Mesh& mesh = doc.meshes[static_cast<std::size_t>(node.mesh)];
                 if (mesh.primitives.empty()) AContext.Fail(GltfPart("mesh", static_cast<std::size_t>(node.mesh), mesh.name) + ": no primitives");
+                std::vector<TMeshDef*> nodePrimitives;
                 for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
                     TMeshDef* target = container;
                     if (primitives > 1) {
@@ -243,7 +244,9 @@ void BuildSkinnedMeshes(TGltfContext& AContext) {
                             target->VertexIndexMap.AddIndex(static_cast<std::uint32_t>(firstVertex + v), static_cast<std::uint32_t>(v));
                     }
                     firstVertex += count;
+                    nodePrimitives.push_back(target);
                 }
+                PlaceNodeMorphWeights(AContext, n, nodePrimitives);
             }
         }
     }

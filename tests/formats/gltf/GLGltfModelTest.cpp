@@ -2,18 +2,11 @@
 // animation played on a clock stepped by hand and its skinned vertices compared with positions
 // worked out by hand; and the strip drawn in a headless viewport, upright, textured, its front
 // drawn and its back culled.
-#include "formats/gltf/GltfWriter.hpp"
+#include "formats/gltf/GLGltfScene.hpp"
 
-#include "context/GLTestSupport.hpp"
-#include "defs/ModelDef.hpp"
-#include "formats/gltf/GltfImporter.hpp"
-#include "platform/UiTestSupport.hpp"
-#include "platform/anim/AnimationTimer.hpp"
 #include "scene/Animation.hpp"
 #include "scene/AnimationManager.hpp"
 #include "scene/Armature.hpp"
-#include "scene/Model.hpp"
-#include "viewport/HeadlessViewport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,49 +15,21 @@
 namespace velodra {
 namespace {
 
-// The strip in a headless viewport: animations run only inside a form.
-class GLGltfStrip : public test::GLTest {
+// The strip in a headless viewport.
+class GLGltfStrip : public test::GLGltfScene {
 protected:
-    static constexpr int Width = 320;
-    static constexpr int Height = 240;
-
     void SetUp() override {
-        GLTest::SetUp();
-        TAnimationTimer::Release();
-        Owner = std::make_unique<TComponent>(nullptr);
-        Scene = std::make_unique<test::THeadlessViewport>(Width, Height);
-        Scene->AddPointLight({0, 0, -5});
+        GLGltfScene::SetUp();
         Load(test::SkinnedStrip());
     }
     // Replaces the model by the one AFile describes.
     void Load(const test::TGltfWriter& AFile) {
-        if (Model) {
-            Model->SetParent(nullptr);
-            delete Model;
-        }
-        const std::string file = AFile.Glb();
-        TGltfImport import = ImportGltfMemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, "strip", "");
-        Model = TVelodraModel::LoadNewModelFromDef(Owner.get(), import.Model.release()); // the model frees it
+        LoadModel(AFile, "strip");
         ASSERT_NE(Model, nullptr);
         Mesh = dynamic_cast<TVelodraMesh*>(Model->FindControlByDeepSearch("StripSkin_Mesh"));
         ASSERT_NE(Mesh, nullptr);
         Armature = Model->GetFirstArmature();
         ASSERT_NE(Armature, nullptr);
-        Model->SetParent(Scene->Viewport);
-    }
-    void TearDown() override {
-        if (Model) Model->SetParent(nullptr);
-        Scene.reset();
-        Owner.reset();
-        TAnimationTimer::Release();
-        GLTest::TearDown();
-    }
-
-    // The timer's step at ASeconds after the start (the clock only moves forward).
-    void StepTo(double ASeconds) {
-        Clock.AdvanceMs((ASeconds - FElapsed) * 1000.0);
-        FElapsed = ASeconds;
-        TAnimationTimer::Global().Step();
     }
     // The meshes holding the strip's vertices: the skinned mesh, or its sub-meshes, one per primitive.
     std::vector<TVelodraMesh*> SkinnedMeshes() const {
@@ -72,15 +37,8 @@ protected:
         return Mesh->Meshes();
     }
 
-    test::TManualClock Clock;
-    std::unique_ptr<TComponent> Owner;
-    std::unique_ptr<test::THeadlessViewport> Scene;
-    TVelodraModel* Model = nullptr;
     TVelodraMesh* Mesh = nullptr;
     TVelodraArmature* Armature = nullptr;
-
-private:
-    double FElapsed = 0.0;
 };
 
 class GLGltfStripSkin : public GLGltfStrip, public ::testing::WithParamInterface<bool> {};

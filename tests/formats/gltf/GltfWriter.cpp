@@ -185,4 +185,70 @@ TGltfWriter SkinnedStrip(bool ATwoPrimitives) {
     return w;
 }
 
+TGltfWriter MorphingCube(bool ASkinned) {
+    TGltfWriter w;
+    // Per face: its normal and two axes along it whose cross product is the normal, so that the
+    // corners (-u - v, u - v, u + v, -u + v) run counter-clockwise seen from outside.
+    const float faces[6][3][3] = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+                                  {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                  {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<float> positions, normals, stretch;
+    std::vector<std::uint16_t> indices;
+    for (const auto& face : faces) {
+        const auto first = static_cast<std::uint16_t>(positions.size() / 3);
+        for (const auto& corner : corners) {
+            for (int c = 0; c < 3; ++c) {
+                const float p = 0.5f * (face[0][c] + corner[0] * face[1][c] + corner[1] * face[2][c]);
+                positions.push_back(p);
+                normals.push_back(face[0][c]);
+            }
+            const bool top = positions[positions.size() - 2] > 0.0f;
+            stretch.insert(stretch.end(), {0, top ? 1.0f : 0.0f, 0});
+        }
+        for (const int k : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(first + k));
+    }
+    const auto number = [](int AValue) { return std::to_string(AValue); };
+    const int position = w.AddFloats(positions, "VEC3");
+    const int normal = w.AddFloats(normals, "VEC3");
+    const int index = w.AddIntegers(indices, TGltfWriter::UnsignedShort, "SCALAR");
+    const int stretched = w.AddFloats(stretch, "VEC3");
+    const std::vector<std::uint8_t> dentIndex = {0};
+    const std::vector<float> dentValue = {0, 0, 1};
+    const int dentIndexView = w.AddView(dentIndex.data(), 1);
+    const int dentValueView = w.AddView(dentValue.data(), 12);
+    const int dent = w.AddAccessor(-1, TGltfWriter::Float, positions.size() / 3, "VEC3", 0,
+                                   "\"sparse\":{\"count\":1,\"indices\":{\"bufferView\":" + number(dentIndexView) +
+                                       ",\"componentType\":5121},\"values\":{\"bufferView\":" + number(dentValueView) + "}}");
+    const int times = w.AddFloats({0, 1, 2}, "SCALAR");
+    const int weights = w.AddFloats({0, 0, 1, 0, 0, 0}, "SCALAR");
+
+    std::string attributes = "\"POSITION\":" + number(position) + ",\"NORMAL\":" + number(normal);
+    std::string samplers = "{\"input\":" + number(times) + ",\"output\":" + number(weights) + "}";
+    std::string channels = "{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"weights\"}}";
+    if (ASkinned) {
+        const std::size_t count = positions.size() / 3;
+        std::vector<std::uint8_t> joints(4 * count, 0);
+        std::vector<float> jointWeights(4 * count, 0.0f);
+        for (std::size_t v = 0; v < count; ++v) jointWeights[4 * v] = 1.0f;
+        attributes += ",\"JOINTS_0\":" + number(w.AddIntegers(joints, TGltfWriter::UnsignedByte, "VEC4")) +
+                      ",\"WEIGHTS_0\":" + number(w.AddFloats(jointWeights, "VEC4"));
+        const int moveTimes = w.AddFloats({0, 2}, "SCALAR");
+        const int moves = w.AddFloats({0, 0, 0, 2, 0, 0}, "VEC3");
+        samplers += ",{\"input\":" + number(moveTimes) + ",\"output\":" + number(moves) + "}";
+        channels += ",{\"sampler\":1,\"target\":{\"node\":1,\"path\":\"translation\"}}";
+        w.Members["skins"] = "[{\"name\":\"CubeSkin\",\"joints\":[1]}]";
+    }
+    w.Members["scene"] = "0";
+    w.Members["scenes"] = ASkinned ? "[{\"nodes\":[0,1]}]" : "[{\"nodes\":[0]}]";
+    w.Members["nodes"] = ASkinned ? "[{\"name\":\"Cube\",\"mesh\":0,\"skin\":0},{\"name\":\"Bone\"}]"
+                                  : "[{\"name\":\"Cube\",\"mesh\":0}]";
+    w.Members["meshes"] = "[{\"name\":\"CubeMesh\",\"primitives\":[{\"attributes\":{" + attributes +
+                          "},\"indices\":" + number(index) + ",\"targets\":[{\"POSITION\":" + number(stretched) +
+                          "},{\"POSITION\":" + number(dent) +
+                          "}]}],\"weights\":[0,0],\"extras\":{\"targetNames\":[\"Stretch\",\"Dent\"]}}]";
+    w.Members["animations"] = "[{\"name\":\"Morph\",\"samplers\":[" + samplers + "],\"channels\":[" + channels + "]}]";
+    return w;
+}
+
 } // namespace velodra::test

@@ -64,6 +64,14 @@ std::string CheckerPng();
 // ATwoPrimitives splits the mesh into two primitives of one quad each over the same vertices.
 TGltfWriter SkinnedStrip(bool ATwoPrimitives = false);
 
+// A unit cube (glTF -0.5..0.5 on every axis; 24 vertices, four per face with the face's normal),
+// node "Cube", mesh "CubeMesh", with two morph targets named in the mesh's extras: "Stretch" moves
+// the twelve vertices of the top (y = 0.5) up by 1 (dense), "Dent" moves vertex 0 by (0, 0, 1)
+// through a sparse accessor without a view. Default weights (0, 0). Animation "Morph" weighs
+// Stretch 0 at 0 s, 1 at 1 s, 0 at 2 s (linear), Dent 0 throughout. ASkinned binds every vertex to
+// joint "Bone" (at the origin), which the animation moves from (0, 0, 0) to (2, 0, 0) over 2 s.
+TGltfWriter MorphingCube(bool ASkinned = false);
+
 // A list of any allocator as a plain vector, to compare with one.
 template <typename TList>
 std::vector<typename TList::value_type> Listed(const TList& AList) {

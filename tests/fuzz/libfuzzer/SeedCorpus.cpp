@@ -166,12 +166,15 @@ std::string DdsOf(int AWidth, int AHeight, const char* AFourCC, int AMipMaps) {
 }
 
 // The tests' skinned strip in both containers, split into two primitives, with a step and a
-// cubic-spline track beside its linear ones, and naming files outside its folder.
+// cubic-spline track beside its linear ones, and naming files outside its folder; the morphing
+// cube, plain and skinned.
 void WriteGltfSeeds(const fs::path& AOut) {
     const fs::path folder = AOut / "gltf";
     WriteSeed(folder, "strip.gltf", test::SkinnedStrip().EmbeddedGltf());
     WriteSeed(folder, "strip.glb", test::SkinnedStrip().Glb());
     WriteSeed(folder, "strip-two-primitives.glb", test::SkinnedStrip(true).Glb());
+    WriteSeed(folder, "morph-cube.gltf", test::MorphingCube().EmbeddedGltf());
+    WriteSeed(folder, "morph-cube-skinned.glb", test::MorphingCube(true).Glb());
     test::TGltfWriter tracks = test::SkinnedStrip();
     const int times = tracks.AddFloats({0, 1}, "SCALAR");
     const int steps = tracks.AddFloats({0, 0, 0, 1, 0.5f, 0}, "VEC3");
