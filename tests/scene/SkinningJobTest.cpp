@@ -191,6 +191,72 @@ TEST(SkinningJob, DirectionsTurnWithTheBlendAndStayUnitLength) {
     EXPECT_EQ(out[0], 0.0f);
 }
 
+// Many vertices under rigid joints (turns and moves), their normals written into vertex records
+// between other attributes: every kernel turns each as the blend's linear part does, makes it
+// unit length, and writes nothing beside it. Every 37th vertex takes a blend that collapses, whose
+// normal keeps its bind value wherever it falls among its neighbours.
+TEST(SkinningJob, ManyNormalsTurnNormaliseAndStayInTheirField) {
+    struct NormalRecord {
+        float Position[3];
+        float Normal[3];
+        float After[2];
+    };
+    constexpr std::int32_t vertexCount = 1003; // not a multiple of any block
+    constexpr std::int32_t stride = 4;
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<TMatrix3D> matrices;
+    for (int i = 0; i < 16; ++i)
+        matrices.push_back(TMatrix3D::CreateRotation({unit(rng), unit(rng), 1.0f}, 3 * unit(rng)) *
+                           TMatrix3D::CreateTranslation({unit(rng), unit(rng), unit(rng)}));
+    // Joint 16 mirrors joint 0 through the origin: half of each cancels every direction (and keeps
+    // the joints of uniform scale, whose normals turn by the linear part itself).
+    matrices.push_back(TMatrix3D::CreateScaling({-1, -1, -1}) * matrices[0]);
+    std::vector<std::int32_t> joints;
+    std::vector<float> weights;
+    std::vector<float> bind, bindNormals;
+    for (std::int32_t v = 0; v < vertexCount; ++v) {
+        float sum = 0, w[stride];
+        for (float& x : w) sum += (x = 1.5f + unit(rng));
+        for (int k = 0; k < stride; ++k) {
+            joints.push_back(v % 37 == 5 ? (k % 2 ? 16 : 0) : static_cast<std::int32_t>(rng() % 16));
+            weights.push_back(v % 37 == 5 ? 0.25f : w[k] / sum);
+        }
+        bind.insert(bind.end(), {unit(rng), unit(rng), unit(rng)});
+        const TPoint3D n = TPoint3D(unit(rng), unit(rng), 1.0f).Normalize();
+        bindNormals.insert(bindNormals.end(), {n.X, n.Y, n.Z});
+    }
+    for (const TSkinningKernel kernel : Kernels()) {
+        SCOPED_TRACE(KernelName(kernel));
+        std::vector<NormalRecord> records(static_cast<std::size_t>(vertexCount));
+        std::memset(records.data(), 0xA5, records.size() * sizeof(NormalRecord));
+        const std::vector<NormalRecord> before = records;
+        TSkinningJob job = PackedJob(vertexCount, stride, joints, weights, matrices, bind.data(), records[0].Position);
+        job.OutputStride = sizeof(NormalRecord);
+        job.Normals = {bindNormals.data(), 12, records[0].Normal, sizeof(NormalRecord)};
+        job.Kernel = kernel;
+        job.Run();
+        for (std::int32_t v = 0; v < vertexCount; ++v) {
+            const auto at = static_cast<std::size_t>(v);
+            const float* n = &bindNormals[at * 3];
+            TPoint3D expected(n[0], n[1], n[2]);
+            if (v % 37 != 5) {
+                TPoint3D turned(0, 0, 0);
+                for (int k = 0; k < stride; ++k) {
+                    const TMatrix3D& m = matrices[static_cast<std::size_t>(joints[at * stride + static_cast<std::size_t>(k)])];
+                    const float w = weights[at * stride + static_cast<std::size_t>(k)];
+                    const TVector3D t = TVector3D(n[0], n[1], n[2], 0.0f) * m;
+                    turned = turned + TPoint3D(t.X, t.Y, t.Z) * w;
+                }
+                expected = turned.Normalize();
+            }
+            const float* out = records[at].Normal;
+            ASSERT_TRUE(PointNear({out[0], out[1], out[2]}, expected, 1e-5f)) << "vertex " << v;
+            ASSERT_EQ(std::memcmp(records[at].After, before[at].After, sizeof(NormalRecord::After)), 0) << "vertex " << v;
+        }
+    }
+}
+
 // A vertex record as a buffer holds it: the position between other attributes.
 struct Record {
     float Before[2];
