@@ -1,5 +1,6 @@
 # Velodra: the two commands of the README, plus a few conveniences.
-#   make test   install what is missing, build with the sanitizers, run every test
+#   make test   install what is missing, build with the sanitizers and run every test, then build
+#               the release configuration (the benchmarks' and the demo's) and run every test on it
 #   make demo   install what is missing, build and run the demonstration
 #   make capture  the demonstration rendered headless into PNG frames and a GIF
 #   make test-clang  the same tests built by clang (its sanitizers check more than g++'s)
@@ -29,8 +30,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The release build runs the suite too: what the optimiser and the absent assertions change shows
+# there (the tests read the GL error queue in every build).
+test: build release
 	@./scripts/run-tests.sh $(BUILD_DIR)
+	@./scripts/run-tests.sh $(RELEASE_DIR)
 
 release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELODRA_WERROR=ON >/dev/null

@@ -111,6 +111,8 @@ bool TVelodraContext::RaiseOnCompileError() { return Globals().RaiseOnCompileErr
 void TVelodraContext::SetRaiseOnCompileError(bool AValue) { Globals().RaiseOnCompileError = AValue; }
 bool TVelodraContext::DesignTime() { return Globals().DesignTime; }
 void TVelodraContext::SetDesignTime(bool AValue) { Globals().DesignTime = AValue; }
+bool TVelodraContext::ErrorChecks() { return Globals().ErrorChecks; }
+void TVelodraContext::SetErrorChecks(bool AValue) { Globals().ErrorChecks = AValue; }
 int TVelodraContext::BlendingBufferCount() { return Globals().BlendingBufferCount; }
 void TVelodraContext::SetBlendingBufferCount(int ACount) { Globals().BlendingBufferCount = std::clamp(ACount, 0, MaxBlendingBuffers); }
 TDrawCallDiagnostics TVelodraContext::DrawCallDiagnostics() { return Globals().Stats; }
@@ -457,11 +459,8 @@ void TVelodraContext::DoDrawPrimitives(TPrimitivesKind AKind, const void* AVerti
             }
         }
         if (passMaterial) DoResetMaterial(passMaterial);
-#ifndef NDEBUG
-        // Release builds skip the error queue per draw (reading it stalls the driver); debug builds
-        // also get the driver's own reports through KHR_debug.
-        if (HasAnyErrors()) RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.", "DoDrawPrimitives"));
-#endif
+        if (ErrorChecks() && HasAnyErrors())
+            RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.", "DoDrawPrimitives"));
         if (Valid()) ActivateDefaultProgram();
     });
 }

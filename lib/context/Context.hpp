@@ -88,6 +88,12 @@ public:
     static void SetRaiseOnCompileError(bool AValue);
     static bool DesignTime();
     static void SetDesignTime(bool AValue);
+    // Whether the backend reads the GL error queue after each draw, program switch and shader
+    // variable (raising what it finds), and routes the driver's own reports to the debug log from
+    // the shared context's creation on. On in debug builds; off in release builds, where reading the
+    // queue stalls the driver. Tests turn it on in every build, before the shared context is made.
+    static bool ErrorChecks();
+    static void SetErrorChecks(bool AValue);
     static int BlendingBufferCount();
     static void SetBlendingBufferCount(int ACount);
     static TDrawCallDiagnostics DrawCallDiagnostics();

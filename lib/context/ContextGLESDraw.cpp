@@ -404,13 +404,10 @@ void TVelodraContextOpenGLES::DoDrawPrimitivesBatch(TPrimitivesKind AKind, const
             IssueLayers(call, *command.LayeredMaterial);
         else
             IssueBatch(call);
-#ifndef NDEBUG
-        // Release builds do not read the error queue per draw (it stalls the driver).
         std::uint32_t error = 0;
-        if (PlatformHasAnyErrors(&error))
+        if (ErrorChecks() && PlatformHasAnyErrors(&error))
             RaiseContextException(this, Format("Fehler im Kontext: Methode='%s'.",
                                                Format("DoDrawPrimitivesBatch: Error = %d", error)));
-#endif
     } catch (Exception& e) {
         gl::FlushBufferReleases(); // a failed draw leaves nothing bound
         e.PrefixMessage("Exception in TVelodraContextOpenGLES.DoDrawPrimitivesBatch(): ");

@@ -111,9 +111,7 @@ void TCustomContextWindows::CreateSharedContext() {
         object->FContext = TNativeGLContext::Create(object->FHWND);
         gl::SetContextAlive(true);
         gl::ResetStateCache();
-#ifndef NDEBUG
-        gl::InstallDebugOutput();
-#endif
+        if (ErrorChecks()) gl::InstallDebugOutput();
         ResetCapabilityCache();
         DebugLog(PlatformGetVendorName());
         DebugLog(PlatformGetRendererName());

@@ -14,6 +14,11 @@ struct TContextGlobals {
     float DefaultFar = 10000.0f;
     bool RaiseOnCompileError = true;
     bool DesignTime = false;
+#ifdef NDEBUG
+    bool ErrorChecks = false;
+#else
+    bool ErrorChecks = true;
+#endif
     int BlendingBufferCount = 8;
     TDrawCallDiagnostics Stats;
     int ShaderSwitches = 0;

@@ -252,12 +252,10 @@ void TVelodraContext::SetShaders(TContextShader* AVertex, TContextShader* AGeome
 
 // ---- shader variables ----
 
-// Materials set their variables on every draw; release builds do not read the error queue there
-// (it stalls the driver), debug builds and the tests do.
-void TVelodraContext::CheckShaderVariableError([[maybe_unused]] const std::string& AName) {
-#ifndef NDEBUG
-    if (HasAnyErrors()) RaiseContextException(this, Format("Schattierervariable \"%s\" nicht gefunden.", AName));
-#endif
+// Materials set their variables on every draw; the error queue is read there only with error checks
+// on (reading it stalls the driver).
+void TVelodraContext::CheckShaderVariableError(const std::string& AName) {
+    if (ErrorChecks() && HasAnyErrors()) RaiseContextException(this, Format("Schattierervariable \"%s\" nicht gefunden.", AName));
 }
 
 template <class TSet> void TVelodraContext::SetOnCurrentProgram(const std::string& AName, TSet&& ASet) {

@@ -1,6 +1,6 @@
 #pragma once
-// The driver's own error reports (KHR_debug) in the debug log. Debug builds and the tests turn them
-// on when the shared context is made, in place of reading the error queue after every draw.
+// The driver's own error reports (KHR_debug) in the debug log, turned on with the context's error
+// checks (debug builds, and the tests in every build) when the shared context is made.
 namespace velodra::gl {
 
 // Routes the current context's error messages to the debug log as "<ERROR> OpenGL: ..." lines.

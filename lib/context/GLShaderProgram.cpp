@@ -183,9 +183,8 @@ bool TOpenGLShaderProgram::Available() const {
 void TOpenGLShaderProgram::Use() {
     if (!Available()) return;
     gl::UseProgram(FProg);
-#ifndef NDEBUG
-    if (gl::DrainErrors() != 0) TVelodraContext::RaiseContextException(nullptr, "cannot use shader program");
-#endif
+    if (TVelodraContext::ErrorChecks() && gl::DrainErrors() != 0)
+        TVelodraContext::RaiseContextException(nullptr, "cannot use shader program");
 }
 
 void TOpenGLShaderProgram::SetVectors(TShaderVariableSlot ASlot, const TVector3D* AValues, int ACount) {

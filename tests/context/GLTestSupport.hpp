@@ -21,11 +21,13 @@
 namespace velodra::test {
 
 // Test programs start with the class registered (as a program does before its first form) and
-// unregister it at exit, which destroys the shared context.
+// unregister it at exit, which destroys the shared context. They read the GL error queue in every
+// build, release too, so that a fault the driver reports fails the test that caused it.
 class GLEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         TMainThread::SetId(std::this_thread::get_id());
+        TVelodraContext::SetErrorChecks(true);
         RegisterContextOpenGLWindows();
     }
     void TearDown() override { UnregisterContextOpenGLWindows(); }
