@@ -40,46 +40,42 @@ TBoundingBox TVelodraMesh::DataBox() const {
 }
 
 TMatrix3D TVelodraMesh::GetMeshMatrix() const {
-    try {
-        if (FWrapMode == TMeshWrapMode::Resize) return TMatrix3D::Identity();
-        TBoundingBox box = DataBox();
-        if (IsInverted(box)) return TMatrix3D::Identity();
-        TPoint3D scale(Width(), Height(), Depth());
-        TPoint3D moveIn, moveOut;
-        switch (FWrapMode) {
-        case TMeshWrapMode::Original:
-            break;
-        case TMeshWrapMode::Fit: {
-            if (const auto* parent = dynamic_cast<const TVelodraMesh*>(Parent())) box = parent->GetUnwrappedBoundingBox();
-            const TPoint3D extents(box.Width(), box.Height(), box.Depth());
-            const TPoint3D target(Width(), Height(), Depth());
-            float ratio = 1.0f;
-            TPoint3D fittedMin = box.MinCorner();
-            if (target.X > 0.0f && target.Y > 0.0f && target.Z > 0.0f) {
-                ratio = std::max({extents.X / target.X, extents.Y / target.Y, extents.Z / target.Z});
-                if (ratio <= 0.0f) ratio = 1.0f;
-                fittedMin = -(extents / ratio) / 2.0f;
-            }
-            scale = TPoint3D(1.0f / ratio, 1.0f / ratio, 1.0f / ratio);
-            moveIn = -box.MinCorner();
-            moveOut = fittedMin;
-            break;
+    if (FWrapMode == TMeshWrapMode::Resize) return TMatrix3D::Identity();
+    TBoundingBox box = DataBox();
+    if (IsInverted(box)) return TMatrix3D::Identity();
+    TPoint3D scale(Width(), Height(), Depth());
+    TPoint3D moveIn, moveOut;
+    switch (FWrapMode) {
+    case TMeshWrapMode::Original:
+        break;
+    case TMeshWrapMode::Fit: {
+        if (const auto* parent = dynamic_cast<const TVelodraMesh*>(Parent())) box = parent->GetUnwrappedBoundingBox();
+        const TPoint3D extents(box.Width(), box.Height(), box.Depth());
+        const TPoint3D target(Width(), Height(), Depth());
+        float ratio = 1.0f;
+        TPoint3D fittedMin = box.MinCorner();
+        if (target.X > 0.0f && target.Y > 0.0f && target.Z > 0.0f) {
+            ratio = std::max({extents.X / target.X, extents.Y / target.Y, extents.Z / target.Z});
+            if (ratio <= 0.0f) ratio = 1.0f;
+            fittedMin = -(extents / ratio) / 2.0f;
         }
-        case TMeshWrapMode::Stretch: {
-            const auto factor = [](float ASize, float AExtent) { return AExtent > 0.0001f ? ASize / AExtent : 1.0f; };
-            scale = TPoint3D(factor(Width(), box.Width()), factor(Height(), box.Height()), factor(Depth(), box.Depth()));
-            moveIn = -box.MinCorner();
-            moveOut = TPoint3D(-Width() / 2.0f, -Height() / 2.0f, -Depth() / 2.0f);
-            break;
-        }
-        case TMeshWrapMode::Resize:
-            break;
-        }
-        return TMatrix3D::CreateTranslation(moveIn) * TMatrix3D::CreateScaling(scale) *
-               TMatrix3D::CreateTranslation(moveOut);
-    } catch (...) {
-        return TMatrix3D::Identity();
+        scale = TPoint3D(1.0f / ratio, 1.0f / ratio, 1.0f / ratio);
+        moveIn = -box.MinCorner();
+        moveOut = fittedMin;
+        break;
     }
+    case TMeshWrapMode::Stretch: {
+        const auto factor = [](float ASize, float AExtent) { return AExtent > 0.0001f ? ASize / AExtent : 1.0f; };
+        scale = TPoint3D(factor(Width(), box.Width()), factor(Height(), box.Height()), factor(Depth(), box.Depth()));
+        moveIn = -box.MinCorner();
+        moveOut = TPoint3D(-Width() / 2.0f, -Height() / 2.0f, -Depth() / 2.0f);
+        break;
+    }
+    case TMeshWrapMode::Resize:
+        break;
+    }
+    return TMatrix3D::CreateTranslation(moveIn) * TMatrix3D::CreateScaling(scale) *
+           TMatrix3D::CreateTranslation(moveOut);
 }
 
 TBoundingBox TVelodraMesh::GetOwnBoundingBox() const {
