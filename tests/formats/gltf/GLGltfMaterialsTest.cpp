@@ -2,14 +2,7 @@
 // colour, vertex colours multiplying the base colour, a texture reading the set it names through
 // its KHR_texture_transform, and sRGB images decoded into linear colour. Each case draws one quad
 // facing the camera and reads its quarters back.
-#include "formats/gltf/GltfWriter.hpp"
-
-#include "context/GLTestSupport.hpp"
-#include "defs/ModelDef.hpp"
-#include "formats/gltf/GltfImporter.hpp"
-#include "platform/anim/AnimationTimer.hpp"
-#include "scene/Model.hpp"
-#include "viewport/HeadlessViewport.hpp"
+#include "formats/gltf/GLGltfScene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,38 +72,12 @@ struct TQuarters {
     TAlphaColor TopLeft, TopRight, BottomLeft, BottomRight;
 };
 
-class GLGltfMaterials : public test::GLTest {
+class GLGltfMaterials : public test::GLGltfScene {
 protected:
-    static constexpr int Width = 320;
-    static constexpr int Height = 240;
-
-    void SetUp() override {
-        GLTest::SetUp();
-        TAnimationTimer::Release();
-        Owner = std::make_unique<TComponent>(nullptr);
-        Scene = std::make_unique<test::THeadlessViewport>(Width, Height);
-        Scene->AddPointLight({0, 0, -5});
-    }
-    void TearDown() override {
-        if (Model) Model->SetParent(nullptr);
-        Scene.reset();
-        Owner.reset();
-        TAnimationTimer::Release();
-        GLTest::TearDown();
-    }
-
     // The quad drawn, read at the middles of its quarters (glTF x, y = +-0.5).
     TQuarters Draw(const TQuad& AQuad, const std::string& AName) {
-        if (Model) {
-            Model->SetParent(nullptr);
-            delete Model;
-        }
-        const std::string file = AQuad.File().Glb();
-        TGltfImport import = ImportGltfMemory({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, "quad", "");
-        Model = TVelodraModel::LoadNewModelFromDef(Owner.get(), import.Model.release()); // the model frees it
-        EXPECT_NE(Model, nullptr);
+        LoadModel(AQuad.File(), "quad");
         if (!Model) return {};
-        Model->SetParent(Scene->Viewport);
         const TBitmap& frame = Scene->Frame("-" + AName);
         // The design camera at (0, 0, -5) looks along +Z; glTF's +Y shows as up.
         const float pixelsPerUnit = (Height / 2.0f) / std::tan(DegToRad(45.0f) / 2.0f) / 5.0f;
@@ -120,10 +87,6 @@ protected:
         };
         return {at(-0.5f, 0.5f), at(0.5f, 0.5f), at(-0.5f, -0.5f), at(0.5f, -0.5f)};
     }
-
-    std::unique_ptr<TComponent> Owner;
-    std::unique_ptr<test::THeadlessViewport> Scene;
-    TVelodraModel* Model = nullptr;
 };
 
 int R(TAlphaColor C) { return static_cast<int>((C >> 16) & 0xFF); }
